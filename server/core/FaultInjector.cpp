@@ -14,6 +14,7 @@ bool FaultInjector::addFailure(const QJsonObject& rule) {
     }
     entry.failure.drop = rule.value(QStringLiteral("drop")).toBool();
     entry.failure.transport = rule.value(QStringLiteral("transport")).toInt();
+    entry.failure.status = rule.value(QStringLiteral("status")).toInt(200);
     entry.remaining = rule.value(QStringLiteral("times")).toInt(1);
     if (entry.remaining <= 0) {
         m_failures.erase(cmd);

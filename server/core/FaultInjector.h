@@ -17,9 +17,11 @@ public:
         QString raw;
         bool drop = false; // no reply at all
         int transport = 0; // link transport code of the reply
+        int status = 200;  // HTTP status of the file endpoint's answer
     };
 
-    // Reads {"cmd","code","msg","times","raw"?,"drop"?,"transport"?}; false on a missing cmd.
+    // Reads {"cmd","code","msg","times","raw"?,"drop"?,"transport"?,"status"?}; false on a missing
+    // cmd.
     bool addFailure(const QJsonObject& rule);
     void setDelay(const QString& cmd, double seconds);
 

@@ -56,21 +56,28 @@ void answer(const HttpReply& reply, int status, int code, const QString& msg) {
     reply.json(QJsonObject{{str("code"), code}, {str("msg"), msg}}, status);
 }
 
-// Swallows a body and answers (or not) when it is in, for the failures tests ask for.
+// Swallows a body and answers (or not) when it is in, for the failures tests ask for: the
+// envelope of the rule's code and message, or its raw text, with its HTTP status.
 class CannedAnswer : public BodySink {
 public:
-    CannedAnswer(const HttpReply& reply, std::optional<QJsonObject> body)
-        : m_reply(reply), m_body(std::move(body)) {}
+    CannedAnswer(const HttpReply& reply, FaultInjector::Failure failure)
+        : m_reply(reply), m_failure(std::move(failure)) {}
     bool write(QByteArrayView) override { return true; }
     void finish() override {
-        if (m_body) {
-            m_reply.json(*m_body);
+        if (m_failure.drop) {
+            return;
+        }
+        if (m_failure.hasRaw) {
+            m_reply.send(m_failure.status, "application/json", m_failure.raw.toUtf8());
+        } else {
+            m_reply.json(QJsonObject{{str("code"), m_failure.code}, {str("msg"), m_failure.msg}},
+                         m_failure.status);
         }
     }
 
 private:
     HttpReply m_reply;
-    std::optional<QJsonObject> m_body;
+    FaultInjector::Failure m_failure;
 };
 
 // Swallows the body of an upload refused before it was read. A client that sends its whole body
@@ -99,10 +106,7 @@ std::unique_ptr<BodySink> UploadReceiver::open(const HttpRequest& head, const Ht
         return nullptr;
     }
     if (auto failure = context.faults.takeFailure(str("upload"))) {
-        return std::make_unique<CannedAnswer>(
-            reply, failure->drop ? std::nullopt
-                                 : std::optional<QJsonObject>(QJsonObject{{str("code"), failure->code},
-                                                                          {str("msg"), failure->msg}}));
+        return std::make_unique<CannedAnswer>(reply, *std::move(failure));
     }
     const QByteArray boundary = MultipartReader::boundaryOf(head.value("content-type"));
     if (boundary.isEmpty()) {

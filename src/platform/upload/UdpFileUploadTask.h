@@ -17,8 +17,9 @@ public:
     static constexpr int kResultSuccess = 100;
     static constexpr int kResultRetryLater = 102; // network or server trouble: try again later
     static constexpr int kResultUnreadableFile = 103;
-    static constexpr int kResultRejected = 104; // the server refused the files
-    static constexpr int kResultRestart = 105;  // the server lost the task: start it again
+    // The server refused the files (its full disk among them): sending them again is no use.
+    static constexpr int kResultRejected = 104;
+    static constexpr int kResultRestart = 105; // the server lost the task: start it again
 
     explicit UdpFileUploadTask(QString guid);
     virtual ~UdpFileUploadTask() = default;

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kTransferTimeoutMs = 60000;
+constexpr int kInsufficientStorage = 507;
 
 int clampToInt(qint64 value) {
     return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
@@ -133,13 +134,11 @@ void UploadJob::onAnswer(const BoundedReply::Answer& answer) {
     if (m_finished) {
         return;
     }
-    const int status = answer.status;
     const QJsonObject& body = answer.object;
     const int code = body.value(QStringLiteral("code")).toInt(0);
-    if (code == UdpFileUploadTask::kResultSuccess && answer.ok()) {
-        for (const auto& url : body.value(QStringLiteral("urls")).toArray()) {
-            m_task->appendResultUrl(url.toString());
-        }
+    const QString url = body.value(QStringLiteral("urls")).toArray().at(0).toString();
+    if (answer.ok() && code == UdpFileUploadTask::kResultSuccess && !url.isEmpty()) {
+        m_task->appendResultUrl(url);
         m_doneBytes += sizeOf(*m_files[m_index]);
         ++m_index;
         sendNext();
@@ -147,13 +146,25 @@ void UploadJob::onAnswer(const BoundedReply::Answer& answer) {
     }
     // The server's own words, for the person: a full store or too many uploads.
     m_task->setFailureText(body.value(QStringLiteral("msg")).toString());
-    if (code != 0) {
-        finish(code);
-    } else if (status >= 400 && status < 500) {
-        finish(UdpFileUploadTask::kResultRejected);
-    } else {
-        finish(UdpFileUploadTask::kResultRetryLater);
+    finish(failureResult(answer, code));
+}
+
+int UploadJob::failureResult(const BoundedReply::Answer& answer, int code) {
+    // A full disk stays full however often the file comes again, whatever code it is said with.
+    if (answer.status == kInsufficientStorage) {
+        return UdpFileUploadTask::kResultRejected;
     }
+    if (code == UdpFileUploadTask::kResultRetryLater || code == UdpFileUploadTask::kResultRejected ||
+        code == UdpFileUploadTask::kResultRestart) {
+        return code;
+    }
+    const bool answered = answer.ok() && answer.status >= 200 && answer.status < 300;
+    const bool refusedByStatus = answer.status >= 400 && answer.status < 500;
+    // A verdict of a code this library does not know is the server's refusal; no verdict (no
+    // answer, a cut or broken one, a 5xx, a success that names no file) is worth a later try.
+    const bool unknownVerdict = answered && code != 0 && code != UdpFileUploadTask::kResultSuccess;
+    return refusedByStatus || unknownVerdict ? UdpFileUploadTask::kResultRejected
+                                             : UdpFileUploadTask::kResultRetryLater;
 }
 
 void UploadJob::finish(int result) {

@@ -31,6 +31,9 @@ public:
 private:
     void sendNext();
     void onAnswer(const BoundedReply::Answer& answer);
+    // The task's result for an answer that is no usable success: only this library's own codes
+    // leave it, whatever the body says.
+    [[nodiscard]] static int failureResult(const BoundedReply::Answer& answer, int code);
     void onUploadProgress(qint64 sent, qint64 total);
     void finish(int result);
 

@@ -19,6 +19,7 @@
 #include "RVUdpFileTaskManager.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -50,6 +51,10 @@ struct StatusLog : WQSendMessageManagerDelegate {
     void sendMessageBeginSending(const QString& guid, int, bool) override { note("2", guid); }
     void sendMessageFinishWithGuid(const QString& guid, qint64, qint64, int) override { note("0", guid); }
     void sendMessageFailWithGuid(const QString& guid, int) override { note("1", guid); }
+    void sendMessageFailedWithReason(const QString& guid, const QString& reason) override {
+        reasons << guid + " " + reason;
+    }
+    QStringList reasons;
 };
 
 // The real link and upload, noting the uploads it begins and their answers.
@@ -75,6 +80,9 @@ public:
 // seller's customer service through the real link and upload.
 class SendEndToEnd : public ::testing::Test {
 protected:
+    // serverData: the folder the platform server keeps its data in (a temporary one when empty).
+    explicit SendEndToEnd(const QString& serverData = {}) : harness(QStringLiteral("demo"), serverData) {}
+
     void SetUp() override {
         RVUdpConfig::configApp(9, 0);
         RVUdpConfig::setupServer(harness.baseUrl());
@@ -298,6 +306,107 @@ TEST_F(SendEndToEnd, AnUploadWhoseAnswerNeverEndsIsSentAgainAfterGrowingPausesTh
     EXPECT_EQ(endless.requestsFor("/upload").size(), std::size(pauses) + 1);
     EXPECT_EQ(log.events.filter("1 " + photo->guid).size(), 1) << log.events.join(", ").toStdString();
     EXPECT_TRUE(sendRequests().isEmpty());
+}
+
+// Every answer the file server can give an upload ends within its bound: what may go through
+// later goes again after pauses that double from a second and then fails, what cannot (a
+// refusal, a full disk) fails at once. Either way the failure is said once, with the server's
+// words when it gave any, and no message names the file.
+TEST_F(SendEndToEnd, EveryUploadAnswerEndsWithinItsBoundAndItsFailureIsSaidOnce) {
+    VirtualTimeScope time;
+    auto transport = std::make_shared<CountingTransport>();
+    manager.setTransport(transport);
+    const QString diskFull = QStringLiteral("磁盘空间不足，无法保存，请清理后再试");
+    const struct {
+        const char* name;
+        QJsonObject answer; // how the file server answers each try
+        int tries;
+        QString said;
+    } cases[] = {
+        {"a task the server lost", {{"code", 105}}, 7, {}},
+        {"a file it could not save",
+         {{"status", 500}, {"code", 102}, {"msg", "文件保存失败"}},
+         7,
+         "文件保存失败"},
+        {"a busy server", {{"status", 503}, {"raw", R"({"error":"busy"})"}}, 7, {}},
+        {"done without an address", {{"code", 100}}, 7, {}},
+        {"a full disk", {{"status", 507}, {"code", 102}, {"msg", diskFull}}, 1, diskFull},
+        {"a refused file", {{"status", 413}, {"code", 104}, {"msg", "文件太大"}}, 1, "文件太大"},
+        {"a code of no known meaning", {{"code", 7}, {"msg", "未知的结果"}}, 1, "未知的结果"},
+    };
+    const double pauses[] = {1, 2, 4, 8, 16, 32};
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject rule = c.answer;
+        rule.insert("cmd", "upload");
+        rule.insert("times", 100);
+        harness.post("fail", rule);
+        transport->begun = 0;
+        transport->answers.clear();
+        const auto photo = picture(QStringLiteral("answer%1.jpg").arg(++row));
+        manager.sendMessage(photo, 1);
+        for (int tried = 1; tried < c.tries; ++tried) {
+            ASSERT_TRUE(waitFor([&] { return transport->answers.size() == tried; }));
+            Clock::advance(pauses[tried - 1] - 0.1);
+            processEvents();
+            EXPECT_EQ(transport->begun, tried) << "sent again before its pause passed";
+            Clock::advance(0.1);
+        }
+        ASSERT_TRUE(waitFor([&] { return status(photo) == 1; })) << transport->begun;
+        Clock::advance(600);
+        processEvents();
+        EXPECT_EQ(transport->begun, c.tries);
+        EXPECT_EQ(log.events.filter("1 " + photo->guid).size(), 1);
+        EXPECT_EQ(log.reasons.filter(photo->guid),
+                  c.said.isEmpty() ? QStringList() : QStringList{photo->guid + " " + c.said});
+    }
+    EXPECT_TRUE(sendRequests().isEmpty());
+}
+
+// The platform server's data on a small disk of its own, to fill.
+struct SmallServerDisk {
+    SmallDisk disk{8 * 1024 * 1024};
+};
+
+class SendToAFullServerDisk : protected SmallServerDisk, public SendEndToEnd {
+protected:
+    SendToAFullServerDisk() : SendEndToEnd(disk.path() + "/server-data") {}
+    void SetUp() override {
+        if (!disk.error().isEmpty()) {
+            GTEST_SKIP() << disk.error().toStdString();
+        }
+        SendEndToEnd::SetUp();
+    }
+    void TearDown() override {
+        if (disk.error().isEmpty()) {
+            SendEndToEnd::TearDown();
+        }
+    }
+};
+
+// A file server whose disk is full says so at once, and the file goes up no more until the
+// person sends it again, which goes through once there is room.
+TEST_F(SendToAFullServerDisk, AFullDiskIsSaidAtOnceAndTheFileWaitsForThePersonToSendItAgain) {
+    VirtualTimeScope time;
+    auto transport = std::make_shared<CountingTransport>();
+    manager.setTransport(transport);
+    const auto photo = picture("full.jpg");
+    ASSERT_TRUE(disk.fill());
+    manager.sendMessage(photo, 1);
+    ASSERT_TRUE(waitFor([&] { return status(photo) == 1; })) << transport->begun;
+    EXPECT_EQ(log.reasons, QStringList{photo->guid + " 磁盘空间不足，无法保存，请清理后再试"});
+    Clock::advance(600);
+    processEvents();
+    EXPECT_EQ(transport->begun, 1);
+
+    disk.makeRoom();
+    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Queued, photo->guid);
+    manager.sendMessage(photo, 1);
+    ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }));
+    EXPECT_EQ(transport->begun, 2);
+    EXPECT_EQ(log.events.filter("1 " + photo->guid).size(), 1);
+    EXPECT_EQ(sendRequests().size(), 1);
 }
 
 // What the server refuses (a chat with someone the user may not write to, a message over the

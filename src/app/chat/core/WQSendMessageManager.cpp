@@ -31,9 +31,10 @@
 namespace {
 
 constexpr int kMaxSendRetries = 5;
-// An upload the server asks to send again later (busy, or an answer that never ended) goes again
-// after 1, 2, 4 ... 32 s, about a minute in all, and then fails once: each try sends the whole
-// file again, so a server that keeps failing must not be sent it every second.
+// An upload the server asks to send again later (busy, an answer that never ended, a task it lost
+// and asks to restart) goes again after 1, 2, 4 ... 32 s, about a minute in all, and then fails
+// once: each try sends the whole file again, so a server that keeps failing must not be sent it
+// every second, nor at once without end.
 constexpr int kMaxUploadRetries = 6;
 constexpr double kMaxUploadRetryPause = 32;
 constexpr double kMaxShownProgress = 0.99;
@@ -635,7 +636,7 @@ void WQSendMessageManager::fileSendCallbackWithResult(qint64 result, const QStri
         fileSendLine_removeListItem(guid);
         return;
     }
-    if (result == kUploadRetry) {
+    if (result == kUploadRetry || result == kUploadRestart) {
         std::optional<double> pause;
         {
             std::lock_guard lock(m_uploadLock);
@@ -655,9 +656,6 @@ void WQSendMessageManager::fileSendCallbackWithResult(qint64 result, const QStri
                 this);
             return;
         }
-    } else if (result == kUploadRestart) {
-        fileSendLine_sendTopListItem();
-        return;
     }
     if (result == kUploadDone) {
         logWarning(QStringLiteral("upload: %1 finished without a URL").arg(guid));

@@ -371,49 +371,53 @@ TEST_F(SendTest, PicturesWithAUrlSkipTheUpload) {
     }
 }
 
-// An upload that keeps being asked to come again later (each try sends the whole file) goes
-// again after pauses that double from a second, and after the last the message fails once.
-TEST_F(SendTest, UploadAnswered102IsRetriedAfterGrowingPausesThenFailsOnce) {
+// An upload that keeps being asked to come again later, or to restart a task the server lost
+// (each try sends the whole file), goes again after pauses that double from a second, and after
+// the last the message fails once, with the last answer's words.
+TEST_F(SendTest, UploadAnsweredToTryAgainIsRetriedAfterGrowingPausesThenFailsOnce) {
     VirtualTimeScope time;
-    const auto video = fileMessage(8, "clip.mp4");
-    m_manager->sendMessage(video, 1);
-    const double pauses[] = {1, 2, 4, 8, 16, 32};
-    for (size_t retry = 0; retry < std::size(pauses); ++retry) {
-        SCOPED_TRACE(retry);
-        ASSERT_TRUE(waitForUploads(retry + 1));
-        m_transport->finishUpload(102);
-        Clock::advance(pauses[retry] - 0.1);
+    for (const qint64 code : {102, 105}) {
+        SCOPED_TRACE(code);
+        m_transport->uploads.clear();
+        m_delegate.events.clear();
+        const auto video = fileMessage(8, QStringLiteral("clip%1.mp4").arg(code));
+        m_manager->sendMessage(video, 1);
+        const double pauses[] = {1, 2, 4, 8, 16, 32};
+        for (size_t retry = 0; retry < std::size(pauses); ++retry) {
+            SCOPED_TRACE(retry);
+            ASSERT_TRUE(waitForUploads(retry + 1));
+            m_transport->finishUpload(code);
+            Clock::advance(pauses[retry] - 0.1);
+            testing_support::processEvents();
+            EXPECT_EQ(m_transport->uploads.size(), retry + 1) << "sent again before its pause passed";
+            EXPECT_EQ(storedStatus(video), 2u);
+            Clock::advance(0.1);
+        }
+        ASSERT_TRUE(waitForUploads(std::size(pauses) + 1));
+        EXPECT_FALSE(m_delegate.events.join('|').contains("fail")) << "told before the retries ended";
+        m_transport->finishUpload(code, {}, QStringLiteral("文件保存失败"));
+        ASSERT_TRUE(testing_support::waitFor([&] { return storedStatus(video) == 1u; }));
+        Clock::advance(600);
         testing_support::processEvents();
-        EXPECT_EQ(m_transport->uploads.size(), retry + 1) << "sent again before its pause passed";
-        EXPECT_EQ(storedStatus(video), 2u);
-        Clock::advance(0.1);
+        EXPECT_EQ(m_transport->uploads.size(), std::size(pauses) + 1);
+        EXPECT_EQ(m_delegate.events.filter(video->guid).join('|'), "begin " + video->guid +
+                                                                       " uploading|refused " + video->guid +
+                                                                       " 文件保存失败|fail " + video->guid);
+        EXPECT_TRUE(m_transport->sent.empty());
+        EXPECT_EQ(m_manager->sendLineCount(), 0u);
     }
-    ASSERT_TRUE(waitForUploads(std::size(pauses) + 1));
-    EXPECT_FALSE(m_delegate.events.join('|').contains("fail")) << "told before the retries ended";
-    m_transport->finishUpload(102);
-    ASSERT_TRUE(testing_support::waitFor([&] { return storedStatus(video) == 1u; }));
-    Clock::advance(600);
-    testing_support::processEvents();
-    EXPECT_EQ(m_transport->uploads.size(), std::size(pauses) + 1);
-    EXPECT_EQ(m_delegate.events.filter("fail " + video->guid).size(), 1);
-    EXPECT_TRUE(m_transport->sent.empty());
-    EXPECT_EQ(m_manager->sendLineCount(), 0u);
 }
 
-TEST_F(SendTest, UploadAnswered105RestartsAtOnceAndOtherCodesFail) {
+TEST_F(SendTest, UploadsAnsweredWithAnyOtherResultFailAtOnce) {
     const auto file = fileMessage(6, "report.pdf");
     m_manager->sendMessage(file, 1);
-    for (size_t upload = 1; upload <= 2; ++upload) {
-        ASSERT_TRUE(waitForUploads(upload));
-        m_transport->finishUpload(105);
-    }
-    ASSERT_TRUE(waitForUploads(3));
+    ASSERT_TRUE(waitForUploads(1));
     m_transport->finishUpload(100, {}); // done, yet no address to send
     EXPECT_EQ(storedStatus(file), 1u);
 
     const auto other = fileMessage(6, "other.pdf");
     m_manager->sendMessage(other, 1);
-    ASSERT_TRUE(waitForUploads(4));
+    ASSERT_TRUE(waitForUploads(2));
     m_transport->finishUpload(500);
     EXPECT_EQ(storedStatus(other), 1u);
     EXPECT_TRUE(m_transport->sent.empty());
