@@ -305,6 +305,7 @@ TEST_F(SendEndToEnd, AnUploadWhoseAnswerNeverEndsIsSentAgainAfterGrowingPausesTh
     EXPECT_EQ(transport->begun, int(std::size(pauses)) + 1);
     EXPECT_EQ(endless.requestsFor("/upload").size(), std::size(pauses) + 1);
     EXPECT_EQ(log.events.filter("1 " + photo->guid).size(), 1) << log.events.join(", ").toStdString();
+    EXPECT_EQ(log.reasons, QStringList{photo->guid + " 文件上传失败，请稍后重试"});
     EXPECT_TRUE(sendRequests().isEmpty());
 }
 
@@ -317,19 +318,20 @@ TEST_F(SendEndToEnd, EveryUploadAnswerEndsWithinItsBoundAndItsFailureIsSaidOnce)
     auto transport = std::make_shared<CountingTransport>();
     manager.setTransport(transport);
     const QString diskFull = QStringLiteral("磁盘空间不足，无法保存，请清理后再试");
+    const QString gaveUp = QStringLiteral("文件上传失败，请稍后重试");
     const struct {
         const char* name;
         QJsonObject answer; // how the file server answers each try
         int tries;
         QString said;
     } cases[] = {
-        {"a task the server lost", {{"code", 105}}, 7, {}},
+        {"a task the server lost", {{"code", 105}}, 7, gaveUp},
         {"a file it could not save",
          {{"status", 500}, {"code", 102}, {"msg", "文件保存失败"}},
          7,
          "文件保存失败"},
-        {"a busy server", {{"status", 503}, {"raw", R"({"error":"busy"})"}}, 7, {}},
-        {"done without an address", {{"code", 100}}, 7, {}},
+        {"a busy server", {{"status", 503}, {"raw", R"({"error":"busy"})"}}, 7, gaveUp},
+        {"done without an address", {{"code", 100}}, 7, gaveUp},
         {"a full disk", {{"status", 507}, {"code", 102}, {"msg", diskFull}}, 1, diskFull},
         {"a refused file", {{"status", 413}, {"code", 104}, {"msg", "文件太大"}}, 1, "文件太大"},
         {"a code of no known meaning", {{"code", 7}, {"msg", "未知的结果"}}, 1, "未知的结果"},
@@ -358,8 +360,7 @@ TEST_F(SendEndToEnd, EveryUploadAnswerEndsWithinItsBoundAndItsFailureIsSaidOnce)
         processEvents();
         EXPECT_EQ(transport->begun, c.tries);
         EXPECT_EQ(log.events.filter("1 " + photo->guid).size(), 1);
-        EXPECT_EQ(log.reasons.filter(photo->guid),
-                  c.said.isEmpty() ? QStringList() : QStringList{photo->guid + " " + c.said});
+        EXPECT_EQ(log.reasons.filter(photo->guid), QStringList{photo->guid + " " + c.said});
     }
     EXPECT_TRUE(sendRequests().isEmpty());
 }

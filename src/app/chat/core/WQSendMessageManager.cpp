@@ -37,6 +37,8 @@ constexpr int kMaxSendRetries = 5;
 // every second, nor at once without end.
 constexpr int kMaxUploadRetries = 6;
 constexpr double kMaxUploadRetryPause = 32;
+// What the person is told when the file server kept asking for later without a word of its own.
+const char* const kUploadGaveUpReason = "文件上传失败，请稍后重试";
 constexpr double kMaxShownProgress = 0.99;
 constexpr qint64 kUploadDone = 100;
 constexpr qint64 kUploadRetry = 102;
@@ -660,8 +662,10 @@ void WQSendMessageManager::fileSendCallbackWithResult(qint64 result, const QStri
     if (result == kUploadDone) {
         logWarning(QStringLiteral("upload: %1 finished without a URL").arg(guid));
     }
-    if (!reason.isEmpty()) {
-        tellObservers([&](auto& observer) { observer.sendMessageFailedWithReason(guid, reason); });
+    const bool gaveUp = result == kUploadRetry || result == kUploadRestart;
+    const QString said = reason.isEmpty() && gaveUp ? QString::fromUtf8(kUploadGaveUpReason) : reason;
+    if (!said.isEmpty()) {
+        tellObservers([&](auto& observer) { observer.sendMessageFailedWithReason(guid, said); });
     }
     fileSendMessageFail(item, guid);
 }
