@@ -1,5 +1,7 @@
 #include "ProcessLockFile.h"
 
+#include "FileLocks.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -17,11 +19,6 @@ constexpr time_t kStaleGuardSeconds = 10;
 
 bool isDiskFull(int error) {
     return error == ENOSPC || error == EDQUOT;
-}
-
-// The file system has no lock to give, as opposed to a lock held or a file that cannot be had.
-bool takesNoLocks(int error) {
-    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 QString systemText(int error) {
@@ -127,7 +124,7 @@ ProcessLockFile::Result ProcessLockFile::tryLock() {
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
-        if (takesNoLocks(lockError)) {
+        if (file_locks::isRefusal(lockError)) {
             return takeByNote(fd, writable, lockError);
         }
         ::close(fd);
