@@ -116,7 +116,7 @@ TEST(ProcessLockFile, ALockThatCannotBeTakenSaysWhy) {
 TEST(ProcessLockFile, WhereTheFileSystemTakesNoLocksTheNoteHoldsTheFile) {
     NoLockDisk disk;
     if (!disk.error().isEmpty()) {
-        GTEST_SKIP() << "no file system without locks can be made here: " << disk.error().toStdString();
+        GTEST_SKIP() << disk.error().toStdString();
     }
     const QString path = disk.path() + "/lanxu.lock";
     auto first = std::make_unique<ProcessLockFile>(path);
@@ -141,7 +141,7 @@ TEST(ProcessLockFile, WhereTheFileSystemTakesNoLocksTheNoteHoldsTheFile) {
 TEST(ProcessLockFile, WithoutLocksANoteKeepsAStartOutOnlyWhileItsProcessMayRun) {
     NoLockDisk disk;
     if (!disk.error().isEmpty()) {
-        GTEST_SKIP() << "no file system without locks can be made here: " << disk.error().toStdString();
+        GTEST_SKIP() << disk.error().toStdString();
     }
     QProcess running;
     running.start("sleep", {"60"});

@@ -120,7 +120,7 @@ TEST(SingleInstance, AClientStartsOnAFullHomeThatAKilledClientLeftAndSaysTheDisk
 TEST(SingleInstance, AHomeWhoseFileSystemTakesNoLocksStartsAndSaysWhatItCannotPromise) {
     testing_support::NoLockDisk disk;
     if (!disk.error().isEmpty()) {
-        GTEST_SKIP() << "no file system without locks can be made here: " << disk.error().toStdString();
+        GTEST_SKIP() << disk.error().toStdString();
     }
     QTemporaryDir pictures; // off the FUSE disk, which needs not serve them
     const QString home = disk.path() + "/home";
