@@ -10,4 +10,10 @@ namespace file_locks {
 // or a file that cannot be had.
 [[nodiscard]] bool isRefusal(int error);
 
+// Why the file system refuses a record (fcntl) lock on the file at path, in the system's words;
+// empty where it gives one, or where the file cannot be opened to ask. The question closes a
+// descriptor of the file, which ends every record lock this process holds on it: ask only where
+// none is held.
+[[nodiscard]] QString recordLockRefusal(const QString& path);
+
 } // namespace file_locks
