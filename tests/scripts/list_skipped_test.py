@@ -1,6 +1,6 @@
 """scripts/list-skipped over small CTest logs: it lists every skip with its reason, and in CI
 (CI=true) fails the run on a skip for a stand-in that scripts/install-deps installs, or for a small
-file system that CI, as root, can always mount.
+or a FUSE file system that CI, as root, can always mount.
 
 Each case writes a LastTest.log into a temporary build folder, in the layout CTest writes, and
 runs the script there as .ci/run does.
@@ -46,8 +46,10 @@ def gtest_skip(case, reason):
 DESKTOP = "ShellDesktopWindow.OneClickBack/x"
 BUS = "ScreenSaverInhibitor.HoldsTheScreenWhilePlaying"
 SOUND = "ChatMicrophone.RecordsTheDefaultInput"
-FUSE = "SendMessageManager.AStalledMountLetsTheSendGo"
+STALLED_MOUNT = "SendMessageManager.AStalledMountLetsTheSendGo"
+NO_LOCKS = "SingleInstance.AHomeWhoseFileSystemTakesNoLocksStartsAndSaysWhatItCannotPromise"
 SMALL_DISK = "FullDisk.SendingOnAFullDiskSaysSo"
+HEAVY = "DocumentPreview.TenLargePhotos"
 CHILD = "TwoPeopleChat.Client"
 PASSED = "ChatScreen.Opens"
 
@@ -78,12 +80,12 @@ class ListSkipped(unittest.TestCase):
 
     def test_each_skip_is_listed_with_its_reason_and_passes_outside_ci(self):
         self.write_log([(DESKTOP, "no private desktop: Xvfb did not start within 10 s"),
-                        (FUSE, "no FUSE mount can be made here: /dev/fuse is missing")])
+                        (STALLED_MOUNT, "no stalled mount can be made here: /dev/fuse: No such file or directory")])
         result = self.run_script(ci=None)
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn("Skipped tests (2)", result.stdout)
         self.assertIn(f"{DESKTOP}: no private desktop: Xvfb did not start within 10 s", result.stdout)
-        self.assertIn(f"{FUSE}: no FUSE mount can be made here", result.stdout)
+        self.assertIn(f"{STALLED_MOUNT}: no stalled mount can be made here", result.stdout)
         self.assertNotIn(PASSED, result.stdout)
 
     def test_in_ci_a_missing_stand_in_fails_the_run(self):
@@ -92,6 +94,9 @@ class ListSkipped(unittest.TestCase):
             (BUS, "no private session bus: dbus-daemon did not start"),
             (SOUND, "no private sound server: pulseaudio did not start within 10 s"),
             (SMALL_DISK, "no small file system can be made here: cannot mount a tmpfs: Operation not permitted"),
+            (NO_LOCKS, "no file system without locks can be made here: cannot use /dev/fuse: "
+                       "No such file or directory"),
+            (STALLED_MOUNT, "no stalled mount can be made here: mount: Operation not permitted"),
         ]
         for ci in ("true", "TRUE", "1"):
             for case, reason in cases:
@@ -105,7 +110,7 @@ class ListSkipped(unittest.TestCase):
                     self.assertNotIn(CHILD, failing)
 
     def test_in_ci_other_skips_pass(self):
-        self.write_log([(FUSE, "no FUSE mount can be made here: /dev/fuse is missing"),
+        self.write_log([(HEAVY, "heavy: set LANXU_HEAVY_TESTS=1 to run it"),
                         (CHILD, "runs only as a client of a two-people test")])
         for ci in ("true", "false", ""):
             with self.subTest(ci=ci):

@@ -21,6 +21,9 @@ namespace testing_support {
 
 namespace {
 
+// How error() begins: the reason a test skips with, which CI does not let pass.
+const QString kUnavailable = QStringLiteral("no file system without locks can be made here: ");
+
 // Each call is passed through to the backing folder: the path the kernel names, under it.
 std::string backed(const char* path) {
     const auto* backing = static_cast<const QByteArray*>(fuse_get_context()->private_data);
@@ -156,7 +159,12 @@ int flock(const char*, fuse_file_info*, int) {
     return -ENOLCK;
 }
 
-fuse_operations operations() {
+// Nothing is ever held, so there is nothing to let go.
+int lock(const char*, fuse_file_info*, int, struct flock* lock) {
+    return lock->l_type == F_UNLCK ? 0 : -ENOLCK;
+}
+
+fuse_operations operations(NoLockDisk::Refuses refuses) {
     fuse_operations ops{};
     ops.getattr = getattr;
     ops.readlink = readlink;
@@ -180,7 +188,10 @@ fuse_operations operations() {
     ops.create = create;
     ops.utimens = utimens;
     ops.flock = flock;
-    // No record-lock call: the kernel keeps fcntl() locks itself, so SQLite works there.
+    // Without a record-lock call the kernel keeps fcntl() locks itself.
+    if (refuses == NoLockDisk::Refuses::EveryLock) {
+        ops.lock = lock;
+    }
     ops.init = [](fuse_conn_info*, fuse_config* config) -> void* {
         config->use_ino = 1;
         return fuse_get_context()->private_data;
@@ -190,13 +201,14 @@ fuse_operations operations() {
 
 } // namespace
 
-NoLockDisk::NoLockDisk() {
+NoLockDisk::NoLockDisk(Refuses refuses) {
     if (!m_backing.isValid() || !m_mountPoint.isValid()) {
-        m_error = QStringLiteral("no temporary folder");
+        m_error = kUnavailable + QStringLiteral("no temporary folder");
         return;
     }
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         m_error =
+            kUnavailable +
             QStringLiteral("cannot use /dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
@@ -204,15 +216,15 @@ NoLockDisk::NoLockDisk() {
     char program[] = "lanxu-nolock-disk";
     char* arguments[] = {program, nullptr};
     fuse_args args = FUSE_ARGS_INIT(1, arguments);
-    const fuse_operations ops = operations();
+    const fuse_operations ops = operations(refuses);
     m_fuse = fuse_new(&args, &ops, sizeof ops, &m_backingPath);
     fuse_opt_free_args(&args);
     if (!m_fuse) {
-        m_error = QStringLiteral("cannot make a FUSE file system");
+        m_error = kUnavailable + QStringLiteral("cannot make a FUSE file system");
         return;
     }
     if (fuse_mount(m_fuse, QFile::encodeName(m_mountPoint.path()).constData()) != 0) {
-        m_error = QStringLiteral("cannot mount a FUSE file system (mounting needs root)");
+        m_error = kUnavailable + QStringLiteral("cannot mount a FUSE file system (mounting needs root)");
         return;
     }
     m_mounted = true;
@@ -225,8 +237,8 @@ NoLockDisk::NoLockDisk() {
         ::_exit(0);
     }
     if (m_server < 0) {
-        m_error = QStringLiteral("cannot start the FUSE server: %1")
-                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        m_error = kUnavailable + QStringLiteral("cannot start the FUSE server: %1")
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
 }
 

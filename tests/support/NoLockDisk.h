@@ -10,13 +10,16 @@ struct fuse;
 namespace testing_support {
 
 // A folder on a file system that refuses flock() with "No locks available", as a network mount
-// without its lock service does, while it keeps every other call (and fcntl() record locks, which
-// the kernel then keeps itself): a FUSE file system over a temporary folder, served by a child of
-// this process for as long as this lives. Mounting needs the right to (root) and /dev/fuse;
-// error() tells why it could not be made, for the test to skip.
+// without its lock service does, while it keeps every other call: a FUSE file system over a
+// temporary folder, served by a child of this process for as long as this lives. It keeps fcntl()
+// record locks (the kernel then keeps them itself), or refuses them too, as such a mount does
+// where flock() is carried by record locks. Mounting needs the right to (root) and /dev/fuse;
+// error() tells why it could not be made, for the test to skip with.
 class NoLockDisk {
 public:
-    NoLockDisk();
+    enum class Refuses { Flock, EveryLock };
+
+    explicit NoLockDisk(Refuses refuses = Refuses::Flock);
     ~NoLockDisk();
     NoLockDisk(const NoLockDisk&) = delete;
     NoLockDisk& operator=(const NoLockDisk&) = delete;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QSysInfo>
 
@@ -34,6 +35,17 @@ QByteArray startedOf(qint64 pid) {
     }
     static const QByteArray boot = readSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed();
     return boot + ' ' + fields.at(kStartTimeField);
+}
+
+// The file name of the program the process runs, as QLockFile reads it; empty when it cannot be
+// seen (another user's process, on a system that hides them).
+QString programOf(qint64 pid) {
+    QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+    const QLatin1String replaced(" (deleted)"); // on disk while it runs
+    if (program.endsWith(replaced)) {
+        program.chop(replaced.size());
+    }
+    return program;
 }
 
 } // namespace
@@ -85,7 +97,10 @@ bool LockHolderNote::mayBeRunning() const {
         return false;
     }
     if (started.isEmpty()) {
-        return true;
+        // Its number alone, which the system gives out again, names the holder only while the
+        // process runs the program the note names.
+        const QString running = programOf(pid);
+        return running.isEmpty() || running == program;
     }
     // A process that cannot be looked at (another user's, on a system that hides them) may be it.
     const QByteArray now = startedOf(pid);

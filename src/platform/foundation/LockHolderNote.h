@@ -27,6 +27,7 @@ struct LockHolderNote {
     [[nodiscard]] bool isOnThisHost() const;
     [[nodiscard]] bool isThisProcess() const;
     // Whether the process it names may still run: on this host, one with that number that
-    // started when the note says; of another host nothing can be seen, so it may.
+    // started when the note says (a note that does not say: that runs the program it names);
+    // of another host nothing can be seen, so it may.
     [[nodiscard]] bool mayBeRunning() const;
 };

@@ -1,11 +1,16 @@
 #include "ProcessLockFile.h"
 
+#include "FileLocks.h"
+
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,11 +22,6 @@ constexpr time_t kStaleGuardSeconds = 10;
 
 bool isDiskFull(int error) {
     return error == ENOSPC || error == EDQUOT;
-}
-
-// The file system has no lock to give, as opposed to a lock held or a file that cannot be had.
-bool takesNoLocks(int error) {
-    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 QString systemText(int error) {
@@ -72,6 +72,78 @@ private:
     int m_error = 0;
 };
 
+// The files held by a note, by descriptor (-1: a free place), for a signal that ends the process
+// to clear: the note of a process that ended so would keep another machine out.
+constexpr int kNotePlaces = 8;
+std::atomic<int> g_heldNotes[kNotePlaces] = {-1, -1, -1, -1, -1, -1, -1, -1};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+// A child forked without a new program keeps the places, and the handler, but not the notes.
+std::atomic<pid_t> g_notingProcess{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
+
+// The signals whose default ends the process: a desktop session's end, a terminal's, a crash.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+void clearNotesAndEnd(int signal) {
+    const int savedErrno = errno;
+    for (auto& place : g_heldNotes) {
+        if (::getpid() != g_notingProcess) {
+            break;
+        }
+        // The note is this process's: a start takes it over only once this process is gone.
+        if (const int fd = place.exchange(-1); fd >= 0) {
+            (void)::ftruncate(fd, 0);
+            (void)::fsync(fd); // for another machine to see
+        }
+    }
+    // Ends as it would have without this handler, once it returns.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    errno = savedErrno;
+}
+
+// Only where the signal would end the process unhandled: one ignored, or handled by another
+// (a sanitizer's), is left as it is.
+void clearNotesOnEndingSignals() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        for (const int signal : kEndingSignals) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+                (current.sa_flags & SA_SIGINFO) != 0) {
+                continue;
+            }
+            struct sigaction clearing {};
+            clearing.sa_handler = clearNotesAndEnd;
+            sigemptyset(&clearing.sa_mask);
+            ::sigaction(signal, &clearing, nullptr);
+        }
+    });
+}
+
+bool noteHeldAt(int fd) {
+    g_notingProcess = ::getpid();
+    clearNotesOnEndingSignals();
+    for (auto& place : g_heldNotes) {
+        int free = -1;
+        if (place.compare_exchange_strong(free, fd)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// False when a signal handler has the descriptor: the process is ending with it.
+bool noteReleasedAt(int fd) {
+    for (auto& place : g_heldNotes) {
+        int held = fd;
+        if (place.compare_exchange_strong(held, -1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ProcessLockFile::ProcessLockFile(QString fileName) : m_fileName(std::move(fileName)) {}
@@ -81,6 +153,9 @@ ProcessLockFile::~ProcessLockFile() {
         return;
     }
     if (m_heldByNote) {
+        if (m_signalsClearNote && !noteReleasedAt(m_fd)) {
+            return; // a signal handler is clearing it and ending the process
+        }
         // What ends the hold where there is no lock; a note a later start wrote is its own.
         if (const auto note = noteIn(m_fd); note && note->isThisProcess()) {
             (void)::ftruncate(m_fd, 0);
@@ -127,7 +202,7 @@ ProcessLockFile::Result ProcessLockFile::tryLock() {
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
-        if (takesNoLocks(lockError)) {
+        if (file_locks::isRefusal(lockError)) {
             return takeByNote(fd, writable, lockError);
         }
         ::close(fd);
@@ -186,6 +261,8 @@ ProcessLockFile::Result ProcessLockFile::noteOver(int fd) {
         return Result::Failed;
     }
     m_heldByNote = true;
+    // More files held at once than there are places happen only in tests.
+    m_signalsClearNote = noteHeldAt(m_fd);
     return Result::Taken;
 }
 

@@ -16,8 +16,8 @@
 // A file system that takes no locks (a network mount without its lock service) refuses the lock;
 // there the note alone holds the file: a start that finds a note naming a process that still
 // runs is kept out, one that names a process gone is taken over. Unlike the lock, a note of
-// another host cannot be checked, so it keeps the file held until its holder clears it, which a
-// holder that is killed never does. Not thread-safe.
+// another host cannot be checked, so it keeps the file held until its holder clears it: at its
+// end, on a signal that ends it too, but never when it is killed outright. Not thread-safe.
 class ProcessLockFile {
 public:
     enum class Result { Taken, HeldElsewhere, Failed };
@@ -61,5 +61,6 @@ private:
     QString m_lockRefusal;
     bool m_diskFull = false;
     bool m_heldByNote = false;
+    bool m_signalsClearNote = false; // a signal that ends the process clears the note
     int m_fd = -1;
 };

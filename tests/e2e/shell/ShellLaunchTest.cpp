@@ -11,6 +11,7 @@
 #include "FirstFrameGateOpener.h"
 #include "KeyboardManager.h"
 #include "MapManager.h"
+#include "NoLockDisk.h"
 #include "NotificationCenter.h"
 #include "RVAccountDBHelper.h"
 #include "RVAccountManager.h"
@@ -432,6 +433,37 @@ TEST_F(ShellStoreTrouble, AHomeThatCannotBeWrittenSaysSoInsteadOfASilentLoginScr
     EXPECT_NE(alertTitled(AppDelegate::kStoreUnwritableText), nullptr);
     advanceFor(1);
     saveScreenshot(delegate->window(), "shell-store-unwritable");
+}
+
+// A home on a file system that refuses every lock, as a network mount without its lock service:
+// the account stored there opens, so whoever signed in is still signed in, and nothing says the
+// data cannot be kept.
+class ShellOnAHomeWithoutLocks : public ShellStoreTrouble {
+protected:
+    void SetUp() override {
+        if (!disk.error().isEmpty()) {
+            GTEST_SKIP() << disk.error().toStdString();
+        }
+        ShellStoreTrouble::SetUp();
+    }
+
+    NoLockDisk disk{NoLockDisk::Refuses::EveryLock};
+    TempHome homeWithoutLocks{disk.path()};
+};
+
+TEST_F(ShellOnAHomeWithoutLocks, ThePersonWhoSignedInIsStillSignedIn) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    RVDatabaseManager::sharedManager().closeCommonDB(); // what the next process finds: the file
+
+    launch();
+    ASSERT_NE(tabBar(), nullptr) << "the window's root is "
+                                 << (root() ? root()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(waitForSignedInLink());
+    const UIAlertController* alert = alertOnTop(root());
+    EXPECT_EQ(alert, nullptr) << alert->title().toStdString();
+    saveScreenshot(delegate->window(), "shell-home-without-locks");
 }
 
 TEST_F(ShellLaunch, FourQuickCrashesBringTheRepairScreenWhichClearsOnlyAppSettings) {

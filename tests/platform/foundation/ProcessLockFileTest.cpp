@@ -116,7 +116,7 @@ TEST(ProcessLockFile, ALockThatCannotBeTakenSaysWhy) {
 TEST(ProcessLockFile, WhereTheFileSystemTakesNoLocksTheNoteHoldsTheFile) {
     NoLockDisk disk;
     if (!disk.error().isEmpty()) {
-        GTEST_SKIP() << "no file system without locks can be made here: " << disk.error().toStdString();
+        GTEST_SKIP() << disk.error().toStdString();
     }
     const QString path = disk.path() + "/lanxu.lock";
     auto first = std::make_unique<ProcessLockFile>(path);
@@ -135,13 +135,13 @@ TEST(ProcessLockFile, WhereTheFileSystemTakesNoLocksTheNoteHoldsTheFile) {
 }
 
 // What a start finds in the file where there is no lock: a note of a process that still runs keeps
-// it out, one of a process gone (or of a number another process took since) does not; a note of
-// another host cannot be checked and keeps it out; so does a start taking the file that moment,
-// unless it has been at it far too long to be alive.
+// it out, one of a process gone (or of a number another process, or program, took since) does
+// not; a note of another host cannot be checked and keeps it out; so does a start taking the file
+// that moment, unless it has been at it far too long to be alive.
 TEST(ProcessLockFile, WithoutLocksANoteKeepsAStartOutOnlyWhileItsProcessMayRun) {
     NoLockDisk disk;
     if (!disk.error().isEmpty()) {
-        GTEST_SKIP() << "no file system without locks can be made here: " << disk.error().toStdString();
+        GTEST_SKIP() << disk.error().toStdString();
     }
     QProcess running;
     running.start("sleep", {"60"});
@@ -168,6 +168,11 @@ TEST(ProcessLockFile, WithoutLocksANoteKeepsAStartOutOnlyWhileItsProcessMayRun) 
          ProcessLockFile::Result::Taken},
         {"a number another process took since",
          live + "\nlanxu\n" + host + "\nstarted 0 1\n",
+         false,
+         {},
+         ProcessLockFile::Result::Taken},
+        {"a number another program took since, noted without the start",
+         live + "\nlanxu\n" + host + "\n",
          false,
          {},
          ProcessLockFile::Result::Taken},

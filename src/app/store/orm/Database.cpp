@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "FileLocks.h"
 #include "Log.h"
 #include "WalCheckpointer.h"
 
@@ -16,6 +17,11 @@
 namespace orm {
 
 namespace {
+
+// SQLite's own, which takes no file locks at all. Two processes that open one file, one with
+// locks and one without, would not see each other: a file is opened so only where the file
+// system refuses every lock, and there the home's single client keeps every other process off.
+const char* const kVfsWithoutLocks = "unix-none";
 
 // Texts are bound without a copy: their UTF-8 bytes stay in utf8 until the statement has run
 // (reserved up front, so none moves). Bound with their length: a text may hold a NUL.
@@ -79,24 +85,57 @@ Database::Database(QString path) : m_path(std::move(path)) {
         return;
     }
     try {
-        m_db = std::make_unique<SQLite::Database>(m_path.toStdString(),
-                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        m_db->exec("PRAGMA journal_mode=WAL");
-        m_db->exec("PRAGMA synchronous=NORMAL");
-        // A conversation of 100,000 messages with its indexes is a few tens of megabytes; keep
-        // the hot pages in memory instead of reading them again for every page and look-up.
-        m_db->exec("PRAGMA cache_size=-16384");
-        // Replaces SQLite's own copying of the log at its threshold (set last: the pragmas of
-        // the log would replace it).
-        m_checkpointer = std::make_unique<WalCheckpointer>(m_path);
-        sqlite3_wal_hook(m_db->getHandle(), &Database::onCommitToLog, this);
+        open();
     } catch (const std::exception& error) {
         logError(QStringLiteral("cannot open database %1: %2")
                      .arg(QFileInfo(m_path).fileName(), QString::fromUtf8(error.what())));
+        m_checkpointer.reset();
         m_db.reset();
         const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
         m_damaged =
             isDamageError(sqlite ? sqlite->getErrorCode() : SQLITE_ERROR, QString::fromUtf8(error.what()));
+    }
+}
+
+void Database::open() {
+    try {
+        openWith(nullptr);
+        return;
+    } catch (const std::exception&) {
+        m_checkpointer.reset();
+        m_db.reset();
+        // Not SQLite's word: it takes "No locks available" for a lock held by another.
+        m_lockRefusal = file_locks::recordLockRefusal(m_path);
+        if (m_lockRefusal.isEmpty()) {
+            throw;
+        }
+    }
+    logWarning(QStringLiteral("database %1 is on a file system that takes no locks (%2): opened without "
+                              "them, as the one client of its home")
+                   .arg(QFileInfo(m_path).fileName(), m_lockRefusal));
+    openWith(kVfsWithoutLocks);
+}
+
+void Database::openWith(const char* vfs) {
+    const std::string file = m_path.toStdString();
+    m_db = std::make_unique<SQLite::Database>(file.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0,
+                                              vfs);
+    if (vfs) {
+        // Where no process sees another's locks, the log's index cannot be shared memory: this
+        // connection keeps it in its own, which only exclusive mode allows (set before the log's).
+        // No other connection may open the file then, so SQLite copies the log back itself.
+        m_db->exec("PRAGMA locking_mode=EXCLUSIVE");
+    }
+    m_db->exec("PRAGMA journal_mode=WAL");
+    m_db->exec("PRAGMA synchronous=NORMAL");
+    // A conversation of 100,000 messages with its indexes is a few tens of megabytes; keep
+    // the hot pages in memory instead of reading them again for every page and look-up.
+    m_db->exec("PRAGMA cache_size=-16384");
+    if (!vfs) {
+        // Replaces SQLite's own copying of the log at its threshold (set last: the pragmas of
+        // the log would replace it).
+        m_checkpointer = std::make_unique<WalCheckpointer>(m_path);
+        sqlite3_wal_hook(m_db->getHandle(), &Database::onCommitToLog, this);
     }
 }
 

@@ -27,6 +27,9 @@ class WalCheckpointer;
 // thread's statements. After close() every call fails; a write is dropped with a warning.
 // A file that SQLite finds damaged (at open or in any later statement) marks the connection
 // damaged and calls the damage handler once; what to do with the file is the owner's call.
+// On a file system that refuses every lock (a network mount without its lock service) the file
+// is opened without locks, and only one connection may then have it: its owner's process must
+// be the only one on the file, as the home's single client is.
 class Database {
 public:
     explicit Database(QString path);
@@ -42,6 +45,9 @@ public:
     // SQLite found the file damaged: a corrupt page, not a database at all, a disk I/O error,
     // or something other than a file at the path.
     [[nodiscard]] bool isDamaged() const { return m_damaged; }
+    // Why the file system refused SQLite's locks, in the system's words, when it did: the file
+    // is then open without them. Empty where it takes locks.
+    [[nodiscard]] const QString& lockRefusal() const { return m_lockRefusal; }
     // Open, and the file accepts writes.
     [[nodiscard]] bool isWritable() const;
     // A cheap read of the schema, which finds a garbage header or a cut file; false when the
@@ -76,6 +82,10 @@ private:
 
     // The caller holds the statement: a nested call on this connection may evict it meanwhile.
     std::shared_ptr<SQLite::Statement> prepare(const QString& sql);
+    // Open the file with the system's locks, else, where the file system refuses them, without;
+    // throw on a failure.
+    void open();
+    void openWith(const char* vfs);
     void evictLeastRecentlyUsed();
     bool ensureOpen(bool isWrite, const QString& sql);
     // Logs a failed statement and marks the connection damaged when the failure says so.
@@ -86,6 +96,7 @@ private:
     static int onCommitToLog(void* database, sqlite3* connection, const char* name, int frames);
 
     const QString m_path;
+    QString m_lockRefusal;                // set once, while the connection opens
     mutable std::recursive_mutex m_mutex; // guards everything below
     std::unique_ptr<SQLite::Database> m_db;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // closed before m_db

@@ -3,24 +3,32 @@
 #include "SingleInstance.h"
 
 #include "Clock.h"
+#include "LockHolderNote.h"
 #include "NoLockDisk.h"
+#include "ServerHarness.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
+using testing_support::NoLockDisk;
 using testing_support::processEvents;
 using testing_support::waitFor;
 
@@ -31,12 +39,12 @@ constexpr int kStartMs = 60'000; // a client's start on a busy machine
 // A client on the home, offscreen, rewriting a picture of its window once it runs.
 class Client {
 public:
-    explicit Client(const QString& home, const QString& shot = {}) {
+    explicit Client(const QString& home, const QString& shot = {}, const QStringList& more = {}) {
         QStringList arguments{"--offscreen", "--home", home};
         if (!shot.isEmpty()) {
             arguments << "--screenshot" << shot;
         }
-        m_process.start(LANXU_CLIENT_BINARY, arguments);
+        m_process.start(LANXU_CLIENT_BINARY, arguments + more);
     }
     ~Client() {
         m_process.kill();
@@ -53,6 +61,19 @@ private:
 
 bool runs(const QString& shot) {
     return waitFor([&] { return QFileInfo(shot).size() > 0; }, kStartMs);
+}
+
+// A platform server off the home for a client on a file system that refuses every lock: the one
+// the client starts in itself keeps its data in the home, and that needs record locks.
+QStringList serverOffTheHome(testing_support::ServerHarness& server) {
+    return {"--server", server.baseUrl().toString()};
+}
+
+// The holder the home's lock file names, if any.
+std::optional<LockHolderNote> noteIn(const QString& home) {
+    QFile lock(home + "/lanxu.lock");
+    return lock.open(QIODevice::ReadOnly) ? LockHolderNote::parse(lock.read(LockHolderNote::kMaxText))
+                                          : std::nullopt;
 }
 
 } // namespace
@@ -114,34 +135,100 @@ TEST(SingleInstance, AClientStartsOnAFullHomeThatAKilledClientLeftAndSaysTheDisk
 }
 
 // A home on a file system that refuses the lock ("No locks available", as a network mount without
-// its lock service): the client starts all the same and says what holding the home by its note
-// cannot promise; a second start is still kept out and hands over, and a start after a kill takes
-// the home over.
+// its lock service), record locks as well or not: the client starts all the same and says what
+// holding the home by its note cannot promise; a second start is still kept out and hands over,
+// and a start after a kill takes the home over.
 TEST(SingleInstance, AHomeWhoseFileSystemTakesNoLocksStartsAndSaysWhatItCannotPromise) {
-    testing_support::NoLockDisk disk;
-    if (!disk.error().isEmpty()) {
-        GTEST_SKIP() << "no file system without locks can be made here: " << disk.error().toStdString();
+    for (const auto refuses : {NoLockDisk::Refuses::Flock, NoLockDisk::Refuses::EveryLock}) {
+        SCOPED_TRACE(refuses == NoLockDisk::Refuses::Flock ? "flock refused" : "every lock refused");
+        NoLockDisk disk(refuses);
+        if (!disk.error().isEmpty()) {
+            GTEST_SKIP() << disk.error().toStdString();
+        }
+        QTemporaryDir pictures; // off the FUSE disk, which needs not serve them
+        const QString home = disk.path() + "/home";
+        const QString shot = pictures.path() + "/window.png";
+        testing_support::ServerHarness server;
+        const QStringList more =
+            refuses == NoLockDisk::Refuses::EveryLock ? serverOffTheHome(server) : QStringList();
+        {
+            Client first(home, shot, more);
+            ASSERT_TRUE(runs(shot)) << first.process().readAllStandardError().constData();
+            const QString said = QString::fromLocal8Bit(first.process().readAllStandardError());
+            EXPECT_TRUE(said.contains("lanxu: " + home + "/lanxu.lock takes no locks (No locks available): "))
+                << said.toStdString();
+
+            Client second(home, {}, more);
+            ASSERT_TRUE(second.finished());
+            EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAllStandardError().constData();
+            EXPECT_EQ(first.process().state(), QProcess::Running);
+        } // killed outright: its note stays behind
+        ASSERT_TRUE(QFile::remove(shot));
+
+        Client next(home, shot, more);
+        EXPECT_TRUE(runs(shot)) << next.process().readAllStandardError().constData();
+        EXPECT_EQ(next.process().state(), QProcess::Running);
     }
-    QTemporaryDir pictures; // off the FUSE disk, which needs not serve them
+}
+
+// A home on a file system that refuses every lock, with the window's pictures and a platform
+// server off it.
+class HomeWithoutLocks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!disk.error().isEmpty()) {
+            GTEST_SKIP() << disk.error().toStdString();
+        }
+    }
+    std::unique_ptr<Client> start() { return std::make_unique<Client>(home, shot, serverOffTheHome(server)); }
+
+    NoLockDisk disk{NoLockDisk::Refuses::EveryLock};
+    QTemporaryDir pictures;
     const QString home = disk.path() + "/home";
     const QString shot = pictures.path() + "/window.png";
-    {
-        Client first(home, shot);
-        ASSERT_TRUE(runs(shot)) << first.process().readAllStandardError().constData();
-        const QString said = QString::fromLocal8Bit(first.process().readAllStandardError());
-        EXPECT_TRUE(said.contains("lanxu: " + home + "/lanxu.lock takes no locks (No locks available): "))
-            << said.toStdString();
+    testing_support::ServerHarness server;
+};
 
-        Client second(home);
-        ASSERT_TRUE(second.finished());
-        EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAllStandardError().constData();
-        EXPECT_EQ(first.process().state(), QProcess::Running);
-    } // killed outright: its note stays behind
-    ASSERT_TRUE(QFile::remove(shot));
+// There the note alone holds the home. A client that a signal ends (a desktop session's end, a
+// terminal's interrupt) takes its note with it, or another machine that shares the home could
+// never tell it has gone.
+TEST_F(HomeWithoutLocks, AClientThatASignalEndsLeavesNoNote) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        QFile::remove(shot);
+        const auto client = start();
+        ASSERT_TRUE(runs(shot)) << client->process().readAllStandardError().constData();
+        const auto noted = noteIn(home);
+        ASSERT_TRUE(noted.has_value());
+        ASSERT_EQ(noted->pid, client->process().processId());
 
-    Client next(home, shot);
-    EXPECT_TRUE(runs(shot)) << next.process().readAllStandardError().constData();
-    EXPECT_EQ(next.process().state(), QProcess::Running);
+        ::kill(pid_t(client->process().processId()), signal);
+        ASSERT_TRUE(client->finished());
+        EXPECT_EQ(client->process().exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
+        EXPECT_FALSE(noteIn(home).has_value());
+    }
+}
+
+// A note without its start line (an earlier version's) names its holder by number alone, which
+// the system gives out again: one whose number another program runs under keeps no start out.
+TEST_F(HomeWithoutLocks, ANoteWhoseNumberAnotherProgramTookKeepsNoStartOut) {
+    QProcess other;
+    other.start("sleep", {"600"});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(QDir().mkpath(home));
+    QFile lock(home + "/lanxu.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(other.processId()) + "\nlanxu\n" + QSysInfo::machineHostName().toUtf8() +
+               "\n");
+    lock.close();
+
+    const auto client = start();
+    EXPECT_TRUE(runs(shot)) << client->process().readAllStandardError().constData();
+    const auto noted = noteIn(home);
+    ASSERT_TRUE(noted.has_value());
+    EXPECT_EQ(noted->pid, client->process().processId());
+    other.kill();
+    other.waitForFinished();
 }
 
 class FirstClient : public ::testing::Test {
