@@ -111,6 +111,13 @@ public:
     // Connections the system holds for us while the event thread is busy: a burst of them is
     // not refused before it is seen.
     static constexpr int kListenBacklog = 1024;
+    // New connections taken in on one pass of the event loop, at most: the rest wait in the
+    // system's queue for the next passes, so peers that connect again as fast as they are closed
+    // cannot hold the event thread, and those taken are read before many more come. Requests
+    // taken and not yet read keep their slots (they wait for the server), and a pass or two of
+    // them stays well within what moving bodies and answers leave.
+    static constexpr int kAcceptsPerPass = 16;
+    static_assert(2 * kAcceptsPerPass < kMaxConnections - kMaxMovingTransfers);
     static constexpr qint64 kMaxBufferedBytes = 64 * 1024 * 1024;
 
     // For the connections.
@@ -145,6 +152,8 @@ private:
         Guard check;
     };
     [[nodiscard]] static bool matches(const QString& routePath, const QString& path);
+    // Takes in the connections accepted since the last pass.
+    void takeAccepted();
     // Closes the slowest transfer past their share, else the connection idle or stalled the
     // longest; false when there is none.
     bool makeRoom();
@@ -161,5 +170,6 @@ private:
     std::vector<StreamRoute> m_streamRoutes;
     std::vector<PrefixGuard> m_guards;
     int m_connections = 0;
+    bool m_takeQueued = false;
     qint64 m_bufferedBytes = 0; // reserved by the connections reading a whole body
 };
