@@ -99,8 +99,9 @@ public:
     // kMaxMovingTransfers connections give way to a new one, the one that stepped longest ago
     // first, so that requests without a body and link upgrades always find room; within that
     // share, the connection idle or stalled the longest (no request under way, or a body or answer
-    // that has stopped moving: HttpConnection) gives way; one whose request came and is not read
-    // yet has not stalled, and does not. Only when every one is busy and moving,
+    // that has stopped moving: HttpConnection) gives way; one whose request head came whole and
+    // is not read yet has not stalled, and does not (a head that has not all come is no request
+    // yet, and gives way as an idle one does). Only when every one is busy and moving,
     // and transfers hold no more than their share, is the new one answered 503 and closed.
     // The whole bodies held in memory across all connections stay within kMaxBufferedBytes, a
     // request whose body would pass it is answered 503; a stalled body holds only what has come
