@@ -504,6 +504,9 @@ TEST(LinkFrames, AFrameGoesOutWholeSoAStallOfTheServersThreadCutsNoPeerOff) {
 // does, are answered in full and never closed: their frames are whole, so nothing they do ends
 // them, however the server's turns fall on a busy machine.
 TEST_F(LinkLimits, TenBusyLinksAreAnsweredInFullAndNeverClosed) {
+    // Their hellos name a session, but they do not sign in: the server's clock stands still, so
+    // that however long a busy machine takes, none reaches its time to sign in.
+    VirtualTimeScope time;
     constexpr int kLinks = 10;
     constexpr int kInFlight = 4;
     constexpr int kRequests = 5'000; // each
