@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -395,10 +396,23 @@ bool HttpConnection::arrivedUnread() const {
     if (m_headStarted >= 0) {
         return false; // looked at: a head still arriving
     }
-    char byte = 0;
+    // What has come, in the socket's buffer and then the kernel's, as far as a head may reach.
+    thread_local std::array<char, kMaxHeadBytes + 4> arrived;
+    const qint64 buffered = m_socket->peek(arrived.data(), qint64(arrived.size()));
+    qint64 size = std::max<qint64>(buffered, 0);
     const qintptr descriptor = m_socket->socketDescriptor();
-    return m_socket->bytesAvailable() > 0 ||
-           (descriptor >= 0 && ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0);
+    if (descriptor >= 0 && size < qint64(arrived.size())) {
+        const ssize_t peeked = ::recv(int(descriptor), arrived.data() + size, arrived.size() - size_t(size),
+                                      MSG_PEEK | MSG_DONTWAIT);
+        size += std::max<ssize_t>(peeked, 0);
+    }
+    // Only a whole head waits for the server: the first bytes of one that is still coming (a head
+    // trickling in, a byte now and then) are no request yet.
+    QByteArrayView head(arrived.data(), size);
+    while (!head.isEmpty() && (head.front() == '\r' || head.front() == '\n')) {
+        head = head.sliced(1);
+    }
+    return head.indexOf("\r\n\r\n") >= 0;
 }
 
 bool HttpConnection::peerEnded() const {

@@ -57,7 +57,7 @@ public:
     ~HttpConnection() override;
 
     // Clock seconds since which it has been idle (no request under way, no answer to come or
-    // still being sent; a head still arriving counts as idle, a request come but not yet read
+    // still being sent; a head still arriving counts as idle, a whole head come but not yet read
     // does not) or stalled (a body that has not started moving or has stopped, an answer that
     // has stopped); nullopt while it is busy and moving.
     [[nodiscard]] std::optional<double> quietSince(double now);
@@ -97,8 +97,9 @@ private:
     bool yieldTurn();
     // All the peer sent is read from the kernel and its end comes next.
     [[nodiscard]] bool peerEnded() const;
-    // The peer has sent what the connection has not looked at yet (a burst of new connections
-    // comes faster than the server reads them): it waits for the server, not the other way.
+    // A whole request head has come that the connection has not looked at yet (a burst of new
+    // connections comes faster than the server reads them): it waits for the server, not the
+    // other way. A head that has not all come is no request yet.
     [[nodiscard]] bool arrivedUnread() const;
     void startRequest(HttpRequest request);
     void refuse(int status, const QString& why);

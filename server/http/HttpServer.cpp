@@ -131,14 +131,13 @@ HttpServer::HttpServer(QString webSocketPath, WebSocketHandler onWebSocket, QObj
     : QObject(parent), m_webSocketPath(std::move(webSocketPath)), m_onWebSocket(std::move(onWebSocket)),
       m_tcp(std::make_unique<Listener>()), m_webSockets(std::make_unique<QWebSocketServer>(
                                                QStringLiteral("lanxu"), QWebSocketServer::NonSecureMode)) {
+    // Qt accepts until the system's queue is empty, unless kAcceptsPerPass it accepted wait to be
+    // taken: they are taken on a later pass, which lets it accept again.
+    m_tcp->setMaxPendingConnections(kAcceptsPerPass);
     connect(m_tcp.get(), &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_tcp->nextPendingConnection()) {
-            if (m_connections >= kMaxConnections && !makeRoom()) {
-                shed(socket);
-                continue;
-            }
-            ++m_connections;
-            new HttpConnection(socket, *this);
+        if (!m_takeQueued) {
+            m_takeQueued = true;
+            QMetaObject::invokeMethod(this, &HttpServer::takeAccepted, Qt::QueuedConnection);
         }
     });
     connect(m_webSockets.get(), &QWebSocketServer::newConnection, this, [this] {
@@ -151,6 +150,18 @@ HttpServer::HttpServer(QString webSocketPath, WebSocketHandler onWebSocket, QObj
 HttpServer::~HttpServer() {
     // Connections (children) go before the listening socket and the WebSocket side.
     qDeleteAll(findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly));
+}
+
+void HttpServer::takeAccepted() {
+    m_takeQueued = false;
+    while (QTcpSocket* socket = m_tcp->nextPendingConnection()) {
+        if (m_connections >= kMaxConnections && !makeRoom()) {
+            shed(socket);
+            continue;
+        }
+        ++m_connections;
+        new HttpConnection(socket, *this);
+    }
 }
 
 bool HttpServer::makeRoom() {

@@ -99,8 +99,9 @@ public:
     // kMaxMovingTransfers connections give way to a new one, the one that stepped longest ago
     // first, so that requests without a body and link upgrades always find room; within that
     // share, the connection idle or stalled the longest (no request under way, or a body or answer
-    // that has stopped moving: HttpConnection) gives way; one whose request came and is not read
-    // yet has not stalled, and does not. Only when every one is busy and moving,
+    // that has stopped moving: HttpConnection) gives way; one whose request head came whole and
+    // is not read yet has not stalled, and does not (a head that has not all come is no request
+    // yet, and gives way as an idle one does). Only when every one is busy and moving,
     // and transfers hold no more than their share, is the new one answered 503 and closed.
     // The whole bodies held in memory across all connections stay within kMaxBufferedBytes, a
     // request whose body would pass it is answered 503; a stalled body holds only what has come
@@ -111,6 +112,13 @@ public:
     // Connections the system holds for us while the event thread is busy: a burst of them is
     // not refused before it is seen.
     static constexpr int kListenBacklog = 1024;
+    // New connections taken in on one pass of the event loop, at most: the rest wait in the
+    // system's queue for the next passes, so peers that connect again as fast as they are closed
+    // cannot hold the event thread, and those taken are read before many more come. Requests
+    // taken and not yet read keep their slots (they wait for the server), and a pass or two of
+    // them stays well within what moving bodies and answers leave.
+    static constexpr int kAcceptsPerPass = 16;
+    static_assert(2 * kAcceptsPerPass < kMaxConnections - kMaxMovingTransfers);
     static constexpr qint64 kMaxBufferedBytes = 64 * 1024 * 1024;
 
     // For the connections.
@@ -145,6 +153,8 @@ private:
         Guard check;
     };
     [[nodiscard]] static bool matches(const QString& routePath, const QString& path);
+    // Takes in the connections accepted since the last pass.
+    void takeAccepted();
     // Closes the slowest transfer past their share, else the connection idle or stalled the
     // longest; false when there is none.
     bool makeRoom();
@@ -161,5 +171,6 @@ private:
     std::vector<StreamRoute> m_streamRoutes;
     std::vector<PrefixGuard> m_guards;
     int m_connections = 0;
+    bool m_takeQueued = false;
     qint64 m_bufferedBytes = 0; // reserved by the connections reading a whole body
 };

@@ -103,7 +103,8 @@ void LinkHub::watchSignIn(QWebSocket* socket, double seconds) {
                 }
                 const double left = it->second.signInBy - Clock::nowSeconds();
                 if (!it->second.loggedIn && left <= 0) {
-                    drop(guard.data());
+                    closeWith(guard.data(), kSignInCloseCode,
+                              QStringLiteral("not signed in within %1 s").arg(kSignInSeconds));
                     return;
                 }
                 watchSignIn(guard.data(), it->second.loggedIn ? kSignInSeconds : left);

@@ -33,8 +33,10 @@ public:
     static constexpr int kMaxPeers = 256;
     static constexpr int kBusyCloseCode = 4503;
     // A peer has this long from its upgrade to sign in, and again from when it stops being signed
-    // in; frames do not extend it (clock seconds).
+    // in; frames do not extend it (clock seconds). Then it is closed with kSignInCloseCode, after
+    // the answers it has been given: a request still to be answered fails with the link.
     static constexpr double kSignInSeconds = 60.0;
+    static constexpr int kSignInCloseCode = 4408;
     // Closes a user's earlier peer on the device it signs in from again from another client (a
     // copy of the client's home): that client is signed out for good. The same client's newer
     // link (the login's "instance" token names the client process) lets its earlier one go

@@ -771,6 +771,25 @@ TEST_F(HttpWaits, RequestsThatCameBeforeTheServerReadThemAreNotCutOffForNewerOne
     EXPECT_GE(served, kFree);
 }
 
+TEST_F(HttpWaits, HeadsThatHaveNotAllComeGiveWayToAWholeRequestThoughNoneIsReadYet) {
+    // A few slots are free; the rest wait for answers.
+    constexpr int kFree = 4;
+    std::vector<std::unique_ptr<RawHttpClient>> awaiting;
+    while (int(awaiting.size()) + kFree < HttpServer::kMaxConnections) {
+        awaiting.push_back(waiting());
+    }
+    // Before the server accepts any: heads of which only the start has come take the free slots,
+    // then a whole request comes.
+    const auto trickling = burst(kFree, "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: s");
+    const auto whole = burst(1, get("/ping"));
+    ASSERT_TRUE(waitFor([&] {
+        return whole.front()->peek(12).startsWith("HTTP/1.1 ") ||
+               whole.front()->state() != QAbstractSocket::ConnectedState;
+    }));
+    EXPECT_TRUE(whole.front()->peek(12).startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(std::all_of(awaiting.begin(), awaiting.end(), [](const auto& c) { return c->connected(); }));
+}
+
 TEST_F(HttpWaits, ARequestThatDoesNotKeepItsConnectionIsAnsweredThenTheConnectionCloses) {
     const struct {
         const char* name;

@@ -328,6 +328,9 @@ TEST_F(LinkEndings, PeersThatNeverReadTheirAnswersAreNotReadFurtherAndTheServerG
 // them up to where reading stops, and a few KiB of their frames, however much they send; and it is
 // all given back when they go.
 TEST_F(LinkEndings, PeersThatNeverReadHoldOnlyWhatTheyHaveInFlightAndGiveItBackWhenTheyGo) {
+    // The server's clock stands still: however long a busy machine takes, none of the peers, which
+    // do not sign in, reaches its time to sign in.
+    VirtualTimeScope time;
     constexpr int kPeers = 16;
     constexpr int kRequests = 10'000; // about 800 KB of frames each
     // Waiting answers up to the pause and the answer under way, the frames queued and those
@@ -480,6 +483,9 @@ TEST_F(LinkEndings, ACloseWithACodeAPeerMayNotSendIsAnsweredNamingThatCode) {
 }
 
 TEST_F(LinkEndings, PeersWhoseRequestsAreDearTakeTurnsByTheirTimeWithACheapOne) {
+    // The server's clock stands still: however long a busy machine takes, none of the peers, which
+    // do not sign in, reaches its time to sign in.
+    VirtualTimeScope time;
     // Each dear request takes a millisecond of the server's time; the peers read every answer.
     int dearDone = 0;
     int dearDoneWhenCheapAnswered = -1;
@@ -528,6 +534,9 @@ TEST_F(LinkEndings, PeersWhoseRequestsAreDearTakeTurnsByTheirTimeWithACheapOne) 
 }
 
 TEST_F(LinkEndings, PeersFloodingLargeFramesWithoutReadingLeaveACheapRequestAnsweredFirst) {
+    // The server's clock stands still: however long a busy machine takes, none of the peers, which
+    // do not sign in, reaches its time to sign in.
+    VirtualTimeScope time;
     // Each of their frames is large, dear to read whole, and they read none of their answers.
     int floodDone = 0;
     int floodDoneWhenCheapAnswered = -1;
@@ -616,6 +625,9 @@ TEST_F(LinkEndings, AFrameHalfSentBeforeThePeerStoppedTakingItsAnswersIsReadWhol
 // frame each at least (frames are gathered whole); once they have gone, the memory comes back to
 // the system, not only to the C library's heap for later use.
 TEST_F(LinkEndings, TheMemoryPeersFloodingLargeFramesTookComesBackWhenTheyGo) {
+    // The server's clock stands still: however long a busy machine takes, none of the peers, which
+    // do not sign in, reaches its time to sign in.
+    VirtualTimeScope time;
     constexpr int kPeers = 32;
     constexpr int kFrames = 2;
     constexpr qint64 kFrameBytes = 900 * 1000;
@@ -655,7 +667,8 @@ TEST_F(LinkEndings, TheMemoryPeersFloodingLargeFramesTookComesBackWhenTheyGo) {
 
     peers.clear();
     const auto given = [&] { return memory_release::residentKiB() - before; };
-    EXPECT_TRUE(waitFor([&] { return given() < (peak - before) / 4; }))
+    // The memory goes back a while after they have gone, on the server's clock.
+    EXPECT_TRUE(waitForAtRealPace([&] { return given() < (peak - before) / 4; }))
         << "still " << given() / 1024 << " MiB over the start after a peak of " << (peak - before) / 1024;
     expectServerGoesOn("peers that flooded, gone");
 }

@@ -170,6 +170,10 @@ TEST_F(LinkLimits, APeerHasAFixedTimeFromItsUpgradeToSignIn) {
     Clock::advance(step + 0.5);
     EXPECT_TRUE(waitFor([&] { return !open(quiet); })) << "silent since it connected";
     EXPECT_TRUE(waitFor([&] { return !open(talking); })) << "frames do not lengthen the time";
+    for (const auto* late : {quiet.get(), talking.get()}) {
+        EXPECT_EQ(late->closeCode(), LinkHub::kSignInCloseCode);
+        EXPECT_EQ(late->closeReason(), QStringLiteral("not signed in within 60 s"));
+    }
     processEvents(10);
     EXPECT_TRUE(open(out)) << "its time starts again when it signs out";
     Clock::advance(LinkHub::kSignInSeconds);
@@ -177,6 +181,30 @@ TEST_F(LinkLimits, APeerHasAFixedTimeFromItsUpgradeToSignIn) {
     Clock::advance(10 * LinkHub::kSignInSeconds);
     processEvents(10);
     EXPECT_TRUE(open(in)) << "a signed-in peer has no such limit";
+}
+
+// The link is closed with its reason after what it was answered: an answer made as its time runs
+// out still reaches it, and a request answered later fails with the link, which says why.
+TEST_F(LinkLimits, APeerOutOfTimeToSignInIsClosedWithItsReasonAfterTheAnswersItWasGiven) {
+    VirtualTimeScope time;
+    harness.post(QStringLiteral("delay"), {{"cmd", "test.before"}, {"seconds", LinkHub::kSignInSeconds - 1}});
+    harness.post(QStringLiteral("delay"), {{"cmd", "test.after"}, {"seconds", LinkHub::kSignInSeconds + 1}});
+    auto socket = connectLink();
+    QStringList frames;
+    QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
+                     [&frames](const QString& text) { frames << text; });
+    socket->sendTextMessage(QStringLiteral(R"({"t":"req","id":1,"cmd":"test.before","data":""})"));
+    socket->sendTextMessage(QStringLiteral(R"({"t":"req","id":2,"cmd":"test.after","data":""})"));
+    const auto& log = harness.server().context().requests;
+    ASSERT_TRUE(waitFor([&] { return !log.entries(QStringLiteral("test.after")).isEmpty(); }));
+
+    // The first answer is made on the way, at once before the time runs out.
+    Clock::advance(LinkHub::kSignInSeconds + 2);
+    ASSERT_TRUE(waitFor([&] { return !open(socket); }));
+    EXPECT_EQ(socket->closeCode(), LinkHub::kSignInCloseCode);
+    EXPECT_FALSE(socket->closeReason().isEmpty());
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_TRUE(frames.front().contains(QStringLiteral(R"("id":1,)")));
 }
 
 TEST_F(LinkLimits, WithEveryPlaceTakenThePeerLongestWithoutSigningInGivesWay) {
@@ -476,6 +504,9 @@ TEST(LinkFrames, AFrameGoesOutWholeSoAStallOfTheServersThreadCutsNoPeerOff) {
 // does, are answered in full and never closed: their frames are whole, so nothing they do ends
 // them, however the server's turns fall on a busy machine.
 TEST_F(LinkLimits, TenBusyLinksAreAnsweredInFullAndNeverClosed) {
+    // Their hellos name a session, but they do not sign in: the server's clock stands still, so
+    // that however long a busy machine takes, none reaches its time to sign in.
+    VirtualTimeScope time;
     constexpr int kLinks = 10;
     constexpr int kInFlight = 4;
     constexpr int kRequests = 5'000; // each
