@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -302,11 +303,28 @@ private:
     std::thread m_thread;
 };
 
+// The flood's peers and the server's ends of them are some 1,300 descriptors in this one process,
+// past the soft limit many systems start a process with: take what the hard limit allows.
+bool openFilesAllowFlood() {
+    constexpr rlim_t kNeeded = 2048;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return false;
+    }
+    if (limit.rlim_cur < kNeeded && limit.rlim_max > limit.rlim_cur) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur >= kNeeded;
+}
+
 } // namespace
 
 // The server's clock stands still, so the flood's heads and bodies never reach a time limit: the
 // peers only ever give way to one another.
 TEST(SlotFlood, ASignedInClientsLinkAndRequestsFindRoomAheadOfPeersThatSentNothingWhole) {
+    ASSERT_TRUE(openFilesAllowFlood()) << "the process may not open the flood's descriptors";
     TempHome home;
     VirtualTimeScope time;
     ServerHarness harness;
