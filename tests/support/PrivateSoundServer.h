@@ -18,6 +18,7 @@ class PrivateSoundServer {
 public:
     static constexpr double kSineHz = 1000.0;
     static constexpr double kSecondSineHz = 1200.0;
+    inline static const QString kDefaultSource = QStringLiteral("sine");
     inline static const QString kSecondSource = QStringLiteral("sine2");
 
     // Starts the server (once) and points this process at it. False, with the reason, when
@@ -48,6 +49,17 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
+};
+
+// Lets a stopped sound server go on when the case ends, however it ends.
+struct SoundServerGoesOnAtTheEnd {
+    SoundServerGoesOnAtTheEnd() = default;
+    SoundServerGoesOnAtTheEnd(const SoundServerGoesOnAtTheEnd&) = delete;
+    SoundServerGoesOnAtTheEnd& operator=(const SoundServerGoesOnAtTheEnd&) = delete;
+    ~SoundServerGoesOnAtTheEnd() {
+        QString ignored;
+        (void)PrivateSoundServer::setStopped(false, &ignored);
+    }
 };
 
 } // namespace testing_support

@@ -34,14 +34,6 @@ namespace {
 
 using Message = std::shared_ptr<RVMessageItem>;
 
-// Lets a stopped sound server go on when the case ends, however it ends.
-struct SoundServerGoesOnAtTheEnd {
-    ~SoundServerGoesOnAtTheEnd() {
-        QString ignored;
-        (void)PrivateSoundServer::setStopped(false, &ignored);
-    }
-};
-
 // CTest runs every case in a process of its own, with a private sound server of its own.
 class ChatMicrophoneEndToEnd : public ShellFixture {
 protected:
@@ -71,6 +63,11 @@ protected:
         }
     }
     [[nodiscard]] QWidget* window() const { return screen->navigationController()->view()->window(); }
+    // The words of the message shown over the window; empty while none shows.
+    [[nodiscard]] QString shownMessage() const {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(window());
+        return hud && hud->isVisible() ? hud->label()->text() + hud->detailsLabel()->text() : QString();
+    }
     // The voice that the recording let go of sent, once it has ended, or null. The row shown
     // while it records is already among the messages; it becomes the voice once the recording
     // has the end of its sound.
@@ -182,14 +179,8 @@ TEST_F(ChatMicrophoneEndToEnd, WithoutASoundServerTheButtonSaysThereIsNoMicropho
     const QPoint centre = button->rect().center();
     QTest::mousePress(button, Qt::LeftButton, {}, centre);
     // The input is opened on a worker: the answer comes when it has found no sound server.
-    ASSERT_TRUE(advanceUntil([this] {
-        const ProgressHUD* shown = ProgressHUD::HUDForView(window());
-        return shown && shown->isVisible();
-    }));
-    const ProgressHUD* hud = ProgressHUD::HUDForView(window());
-    const QString shownText =
-        hud->label()->text().isEmpty() ? hud->detailsLabel()->text() : hud->label()->text();
-    EXPECT_TRUE(shownText.contains(LiveMicrophone::kNoInputText)) << shownText.toStdString();
+    ASSERT_TRUE(advanceUntil([this] { return !shownMessage().isEmpty(); }));
+    EXPECT_TRUE(shownMessage().contains(LiveMicrophone::kNoInputText)) << shownMessage().toStdString();
     saveScreenshot(window(), "chat_microphone_e2e_no_input");
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     settle(0.5);
@@ -227,16 +218,13 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     ASSERT_TRUE(PrivateSoundServer::kill(&reason)) << reason.toStdString();
 
     // Still held: the recorder notices on its own that its input is gone.
-    const ProgressHUD* hud = nullptr;
     ASSERT_TRUE(waitFor([&] {
         hearFor(0.05);
-        hud = ProgressHUD::HUDForView(window());
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle && hud &&
-               hud->isVisible();
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
+               !shownMessage().isEmpty();
     })) << "the recording ends while the button is held";
-    const QString shownText =
-        hud->label()->text().isEmpty() ? hud->detailsLabel()->text() : hud->label()->text();
-    EXPECT_TRUE(shownText.contains(QStringLiteral("录音出现错误,请重试"))) << shownText.toStdString();
+    EXPECT_TRUE(shownMessage().contains(QStringLiteral("录音出现错误,请重试")))
+        << shownMessage().toStdString();
     saveScreenshot(window(), "chat_microphone_e2e_sound_server_gone");
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     settle(1.0);
@@ -249,10 +237,8 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     settle(0.3);
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     ASSERT_TRUE(advanceUntil([&] {
-        hud = ProgressHUD::HUDForView(window());
         return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
-               panel->takesTouches() && hud && hud->isVisible() &&
-               (hud->label()->text() + hud->detailsLabel()->text()).contains(LiveMicrophone::kNoInputText);
+               panel->takesTouches() && shownMessage().contains(LiveMicrophone::kNoInputText);
     })) << "the second press ends, saying there is no microphone";
     EXPECT_EQ(screen->messageArray().size(), before);
 
@@ -337,14 +323,10 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatStopsAnsweringAtTheReleaseEndsThe
     const SoundServerGoesOnAtTheEnd goesOn;
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
 
-    const ProgressHUD* hud = nullptr;
     ASSERT_TRUE(advanceUntil(
         [&] {
-            hud = ProgressHUD::HUDForView(window());
             return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
-                   panel->takesTouches() && hud && hud->isVisible() &&
-                   (hud->label()->text() + hud->detailsLabel()->text())
-                       .contains(QStringLiteral("录音出现错误,请重试"));
+                   panel->takesTouches() && shownMessage().contains(QStringLiteral("录音出现错误,请重试"));
         },
         30))
         << "the recording ends as a failure";
