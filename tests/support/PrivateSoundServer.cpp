@@ -127,6 +127,12 @@ bool PrivateSoundServer::setDefaultSource(const QString& name, QString* reason) 
     return runPactl({QStringLiteral("set-default-source"), name}, reason);
 }
 
+bool PrivateSoundServer::setSourceSuspended(const QString& name, bool suspended, QString* reason) {
+    return runPactl(
+        {QStringLiteral("suspend-source"), name, suspended ? QStringLiteral("1") : QStringLiteral("0")},
+        reason);
+}
+
 std::optional<QStringList> PrivateSoundServer::outputStreams() {
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"),

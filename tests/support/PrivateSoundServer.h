@@ -28,6 +28,9 @@ public:
     static void useNone();
     // Makes the source the server's default, as `pactl set-default-source` does for a user.
     [[nodiscard]] static bool setDefaultSource(const QString& name, QString* reason);
+    // Suspends the source or lets it go on, as `pactl suspend-source` does: a suspended source
+    // hands over nothing, while the server answers as ever.
+    [[nodiscard]] static bool setSourceSuspended(const QString& name, bool suspended, QString* reason);
     // The streams open into the server's output, one line each as `pactl` lists them (a paused
     // player's stream is listed too); none when pactl fails.
     [[nodiscard]] static std::optional<QStringList> outputStreams();
@@ -59,6 +62,17 @@ struct SoundServerGoesOnAtTheEnd {
     ~SoundServerGoesOnAtTheEnd() {
         QString ignored;
         (void)PrivateSoundServer::setStopped(false, &ignored);
+    }
+};
+
+// Lets the suspended default source hear again when the case ends, however it ends.
+struct DefaultSourceGoesOnAtTheEnd {
+    DefaultSourceGoesOnAtTheEnd() = default;
+    DefaultSourceGoesOnAtTheEnd(const DefaultSourceGoesOnAtTheEnd&) = delete;
+    DefaultSourceGoesOnAtTheEnd& operator=(const DefaultSourceGoesOnAtTheEnd&) = delete;
+    ~DefaultSourceGoesOnAtTheEnd() {
+        QString ignored;
+        (void)PrivateSoundServer::setSourceSuspended(PrivateSoundServer::kDefaultSource, false, &ignored);
     }
 };
 

@@ -165,6 +165,61 @@ TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeL
     }
 }
 
+// The default input is suspended during a hold (as a person's sound settings may do) and hears
+// again once the button is let go: it handed over nothing for most of the hold, so the hold ends,
+// while still held, as a failure said on screen, with nothing sent and nothing kept. The next hold
+// records again.
+TEST_F(ChatMicrophoneEndToEnd, AnInputThatStopsHearingDuringAHoldEndsItAsAFailureSaidOnScreen) {
+    QString reason;
+    if (!PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    QWidget* button = openVoicePanel();
+    ASSERT_NE(button, nullptr);
+    const qsizetype before = screen->messageArray().size();
+    DeviceSources::setKind(DeviceSourceKind::Real);
+    const QPoint centre = button->rect().center();
+    const QString voiceFolder = RVFileManagerHelper::voiceDirectoryPathOfCurrentUser();
+
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(waitFor([&] {
+        hearFor(0.02);
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
+    }));
+    hearFor(1.0);
+    {
+        const DefaultSourceGoesOnAtTheEnd goesOn;
+        ASSERT_TRUE(PrivateSoundServer::setSourceSuspended(PrivateSoundServer::kDefaultSource, true, &reason))
+            << reason.toStdString();
+        ASSERT_TRUE(waitFor([&] {
+            hearFor(0.05);
+            return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
+                   !shownMessage().isEmpty();
+        })) << "the recording ends while the button is held";
+        EXPECT_TRUE(shownMessage().contains(QStringLiteral("录音出现错误,请重试")))
+            << shownMessage().toStdString();
+        saveScreenshot(window(), "chat_microphone_e2e_input_suspended");
+        QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    }
+    EXPECT_EQ(screen->messageArray().size(), before) << "nothing is sent, and the recording's row is gone";
+    EXPECT_TRUE(QDir(voiceFolder).entryList(QDir::Files).isEmpty());
+
+    ASSERT_TRUE(advanceUntil([&] { return panel->takesTouches() && shownMessage().isEmpty(); }));
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(waitFor([&] {
+        hearFor(0.02);
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
+    })) << "the next hold records again";
+    hearFor(1.5);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    const Message sent = voiceSentSince(before);
+    ASSERT_NE(sent, nullptr);
+    const auto frequency = test_media::dominantFrequency(sent->filepath());
+    ASSERT_TRUE(frequency);
+    EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0);
+}
+
 TEST_F(ChatMicrophoneEndToEnd, WithoutASoundServerTheButtonSaysThereIsNoMicrophoneOnce) {
     PrivateSoundServer::useNone();
     if (LiveMicrophone::hasInputDevice()) {

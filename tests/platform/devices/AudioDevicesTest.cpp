@@ -135,6 +135,56 @@ TEST_F(LiveRecordingTest, AFinishedRecordingWaitsForWhatTheInputStillHeldAndKeep
     EXPECT_NEAR(*frequency, testing_support::PrivateSoundServer::kSineHz, 10.0);
 }
 
+// A suspended input hands over nothing more while its server answers as ever: the recording ends
+// as one whose input was lost, whether it goes on (the server's word on the stream's time shows it
+// falling behind the clock) or is finished while suspended, the input hearing again right after
+// (its time at the finish is short of the time since the opening). What it kept is not what was
+// said.
+TEST_F(LiveRecordingTest, ARecordingWhoseInputIsSuspendedEndsWithTheInputLost) {
+    QString reason;
+    if (!testing_support::PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    const QString& source = testing_support::PrivateSoundServer::kDefaultSource;
+    struct Row {
+        const char* name;
+        bool finishedWhileSuspended;
+    };
+    for (const Row row : {Row{"still recording", false}, Row{"finished while suspended", true}}) {
+        SCOPED_TRACE(row.name);
+        QString error;
+        auto recorder = AudioRecorder::create(pathIn(m_home, "suspended.aac"), 16000, &error);
+        ASSERT_TRUE(recorder) << error.toStdString();
+        ASSERT_TRUE(recorder->recordForDuration(60.0));
+        QElapsedTimer since;
+        since.start();
+        ASSERT_TRUE(
+            testing_support::waitFor([&] { return recorder->isRecording() && since.elapsed() >= 500; }));
+        const testing_support::DefaultSourceGoesOnAtTheEnd goesOn;
+        ASSERT_TRUE(testing_support::PrivateSoundServer::setSourceSuspended(source, true, &reason))
+            << reason.toStdString();
+
+        if (row.finishedWhileSuspended) {
+            since.restart();
+            ASSERT_TRUE(testing_support::waitFor([&] {
+                (void)recorder->isRecording();
+                return since.elapsed() >= 1000;
+            }));
+            bool completed = false;
+            if (recorder->finish([&] { completed = true; })) {
+                completed = true; // it had ended already: the input's falling behind was told first
+            }
+            ASSERT_TRUE(testing_support::PrivateSoundServer::setSourceSuspended(source, false, &reason))
+                << reason.toStdString();
+            ASSERT_TRUE(testing_support::waitFor([&] { return completed; }));
+        } else {
+            ASSERT_TRUE(testing_support::waitFor([&] { return !recorder->isRecording(); }))
+                << "the recording ends while its input hears nothing";
+        }
+        EXPECT_TRUE(recorder->inputLost());
+    }
+}
+
 TEST_F(LiveRecordingTest, RecordingFollowsTheDefaultInputTheUserChose) {
     QString reason;
     if (!testing_support::PrivateSoundServer::start(&reason)) {
