@@ -271,6 +271,11 @@ void PulseAudioInputStream::release() {
 }
 
 void PulseAudioInputStream::takeReadable() {
+    // Once the release is asked for, what comes waits in the stream until its end is known: a
+    // server that stalled across the release hands over what was heard after it as well.
+    if (m_drained && !m_endBytes) {
+        return;
+    }
     const void* data = nullptr;
     size_t size = 0;
     while (pa_stream_readable_size(m_stream) > 0 && pa_stream_peek(m_stream, &data, &size) == 0 && size > 0) {
@@ -327,6 +332,7 @@ void PulseAudioInputStream::stopWatching() {
 
 void PulseAudioInputStream::drain(std::function<void(bool whole)> drained) {
     pa_threaded_mainloop_lock(m_loop);
+    m_drainAskedAt = pa_rtclock_now();
     m_drained = std::move(drained);
     if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
         m_endQuestion = pa_stream_update_timing_info(
@@ -354,7 +360,11 @@ void PulseAudioInputStream::endIsKnown(bool answered) {
         endDrain(false);
         return;
     }
-    if (fellBehind(heard, answeredAt)) {
+    // The time the stream had at the release: a server that answers late counts what its input
+    // took in while it kept us waiting.
+    const pa_usec_t late = answeredAt - std::min(answeredAt, pa_usec_t(m_drainAskedAt));
+    heard -= std::min(heard, late);
+    if (fellBehind(heard, m_drainAskedAt)) {
         endDrain(false);
         return;
     }

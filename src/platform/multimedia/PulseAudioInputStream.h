@@ -58,8 +58,9 @@ public:
     PulseAudioInputStream& operator=(const PulseAudioInputStream&) = delete;
 
     [[nodiscard]] QIODevice* device() const override { return m_buffer.get(); }
-    // The end is the stream's time when the server answers: the bytes the source had taken in by
-    // then, counting those its device still held.
+    // The end is the stream's time at this call: the bytes the source had taken in by then,
+    // counting those its device still held. A server that answers late (a stalled one) tells its
+    // time at its answer, which is taken back by the time it kept us waiting.
     void drain(std::function<void(bool whole)> drained) override;
 
 private:
@@ -90,10 +91,11 @@ private:
     // on, and up to m_endBytes once a drain knows its end.
     uint64_t m_streamBytes = 0;
     uint64_t m_startBytes = 0;
-    // The stream's time at the opening (microseconds), and when it had it on the real-time clock
-    // of libpulse.
+    // The stream's time at the opening (microseconds) and when it had it, and when the drain was
+    // asked for, on the real-time clock of libpulse.
     uint64_t m_heardAtOpening = 0;
     uint64_t m_openedAt = 0;
+    uint64_t m_drainAskedAt = 0;
     std::optional<uint64_t> m_endBytes;
     std::function<void(bool whole)> m_drained; // set while a drain waits
     pa_operation* m_endQuestion = nullptr;

@@ -107,7 +107,9 @@ protected:
 
 // Holds of several lengths, in real time: each file holds what the input heard from the press to
 // the release (the sine source hands over its sound two seconds late, in blocks, so the end of a
-// hold is still on its way at the release), and its message and bubble state that length.
+// hold is still on its way at the release), and its message and bubble state that length. So does
+// a hold whose sound server stops a second before the release and goes on 0.8 s after it: the
+// server then hands over what its input heard up to its answer, the release's share only is kept.
 TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeLength) {
     QString reason;
     if (!PrivateSoundServer::start(&reason)) {
@@ -119,8 +121,15 @@ TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeL
     DeviceSources::setKind(DeviceSourceKind::Real);
     const QPoint centre = button->rect().center();
 
-    for (const double hold : {1.5, 2.0, 3.0, 6.0}) {
-        SCOPED_TRACE(hold);
+    struct Row {
+        double hold;
+        double serverStoppedAt = -1; // seconds into the hold; never when negative
+    };
+    for (const Row row : {Row{1.5}, Row{2.0}, Row{3.0}, Row{6.0}, Row{3.0, 2.0}}) {
+        const double hold = row.hold;
+        const bool stalled = row.serverStoppedAt >= 0;
+        SCOPED_TRACE(testing::Message()
+                     << hold << " s" << (stalled ? ", the server stopped across the release" : ""));
         const qsizetype before = screen->messageArray().size();
         QElapsedTimer held;
         held.start();
@@ -131,12 +140,24 @@ TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeL
         })) << "holding the button starts a recording";
         // The input opens after the press: what came before it cannot be in the file.
         const double unheard = double(held.elapsed()) / 1000.0;
-        hearFor(hold - unheard);
-        if (hold == 3.0) {
+        const SoundServerGoesOnAtTheEnd goesOn;
+        if (stalled) {
+            hearFor(row.serverStoppedAt - unheard);
+            ASSERT_TRUE(PrivateSoundServer::setStopped(true, &reason)) << reason.toStdString();
+            hearFor(hold - row.serverStoppedAt);
+        } else {
+            hearFor(hold - unheard);
+        }
+        if (hold == 3.0 && !stalled) {
             saveScreenshot(window(), "chat_microphone_e2e_holding");
         }
         QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
         const double heldSeconds = double(held.elapsed()) / 1000.0;
+        if (stalled) {
+            // What the input hears meanwhile comes with the server's late answer.
+            QTest::qWait(800);
+            ASSERT_TRUE(PrivateSoundServer::setStopped(false, &reason)) << reason.toStdString();
+        }
 
         const Message sent = voiceSentSince(before);
         ASSERT_NE(sent, nullptr);
