@@ -62,6 +62,14 @@ protected:
             Clock::advance(0.05);
         }
     }
+    // Presses the record button and holds it until the recording runs, the input heard meanwhile.
+    [[nodiscard]] bool pressUntilRecording(QWidget* button, const QPoint& at) {
+        QTest::mousePress(button, Qt::LeftButton, {}, at);
+        return waitFor([&] {
+            hearFor(0.02);
+            return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
+        });
+    }
     [[nodiscard]] QWidget* window() const { return screen->navigationController()->view()->window(); }
     // The words of the message shown over the window; empty while none shows.
     [[nodiscard]] QString shownMessage() const {
@@ -133,11 +141,7 @@ TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeL
         const qsizetype before = screen->messageArray().size();
         QElapsedTimer held;
         held.start();
-        QTest::mousePress(button, Qt::LeftButton, {}, centre);
-        ASSERT_TRUE(waitFor([&] {
-            hearFor(0.02);
-            return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
-        })) << "holding the button starts a recording";
+        ASSERT_TRUE(pressUntilRecording(button, centre)) << "holding the button starts a recording";
         // The input opens after the press: what came before it cannot be in the file.
         const double unheard = double(held.elapsed()) / 1000.0;
         const SoundServerGoesOnAtTheEnd goesOn;
@@ -203,11 +207,7 @@ TEST_F(ChatMicrophoneEndToEnd, AnInputThatStopsHearingDuringAHoldEndsItAsAFailur
     const QPoint centre = button->rect().center();
     const QString voiceFolder = RVFileManagerHelper::voiceDirectoryPathOfCurrentUser();
 
-    QTest::mousePress(button, Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(waitFor([&] {
-        hearFor(0.02);
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
-    }));
+    ASSERT_TRUE(pressUntilRecording(button, centre));
     hearFor(1.0);
     {
         const DefaultSourceGoesOnAtTheEnd goesOn;
@@ -227,11 +227,7 @@ TEST_F(ChatMicrophoneEndToEnd, AnInputThatStopsHearingDuringAHoldEndsItAsAFailur
     EXPECT_TRUE(QDir(voiceFolder).entryList(QDir::Files).isEmpty());
 
     ASSERT_TRUE(advanceUntil([&] { return panel->takesTouches() && shownMessage().isEmpty(); }));
-    QTest::mousePress(button, Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(waitFor([&] {
-        hearFor(0.02);
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
-    })) << "the next hold records again";
+    ASSERT_TRUE(pressUntilRecording(button, centre)) << "the next hold records again";
     hearFor(1.5);
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     const Message sent = voiceSentSince(before);
@@ -284,12 +280,7 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     DeviceSources::setKind(DeviceSourceKind::Real);
 
     const QPoint centre = button->rect().center();
-    QTest::mousePress(button, Qt::LeftButton, {}, centre);
-    settle(0.2);
-    ASSERT_TRUE(waitFor([&] {
-        processEvents();
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
-    })) << "holding the button starts a recording";
+    ASSERT_TRUE(pressUntilRecording(button, centre)) << "holding the button starts a recording";
     hearFor(2.5);
     ASSERT_TRUE(PrivateSoundServer::kill(&reason)) << reason.toStdString();
 
@@ -322,12 +313,8 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     // comes back: the button records from it again, without a restart of the client.
     QTest::qWait(5000);
     ASSERT_TRUE(PrivateSoundServer::restart(&reason)) << reason.toStdString();
-    QTest::mousePress(button, Qt::LeftButton, {}, centre);
-    settle(0.2);
-    ASSERT_TRUE(waitFor([&] {
-        processEvents();
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
-    })) << "holding the button records again once the sound server is back";
+    ASSERT_TRUE(pressUntilRecording(button, centre))
+        << "holding the button records again once the sound server is back";
     hearFor(4.0);
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     const Message sent = voiceSentSince(before);
@@ -389,11 +376,7 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatStopsAnsweringAtTheReleaseEndsThe
     DeviceSources::setKind(DeviceSourceKind::Real);
 
     const QPoint centre = button->rect().center();
-    QTest::mousePress(button, Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(waitFor([&] {
-        hearFor(0.02);
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
-    }));
+    ASSERT_TRUE(pressUntilRecording(button, centre));
     hearFor(1.5);
     ASSERT_TRUE(PrivateSoundServer::setStopped(true, &reason)) << reason.toStdString();
     const SoundServerGoesOnAtTheEnd goesOn;
