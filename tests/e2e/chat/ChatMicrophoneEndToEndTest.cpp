@@ -118,6 +118,8 @@ protected:
 // hold is still on its way at the release), and its message and bubble state that length. So does
 // a hold whose sound server stops a second before the release and goes on 0.8 s after it: the
 // server then hands over what its input heard up to its answer, the release's share only is kept.
+// A hold that keeps 0.8 s of sound is a voice too, of one second: only half a second or less is
+// too short.
 TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeLength) {
     QString reason;
     if (!PrivateSoundServer::start(&reason)) {
@@ -131,9 +133,10 @@ TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeL
 
     struct Row {
         double hold;
-        double serverStoppedAt = -1; // seconds into the hold; never when negative
+        double serverStoppedAt = -1;     // seconds into the hold; never when negative
+        bool heldFromTheOpening = false; // the hold counted from the input's opening, not the press
     };
-    for (const Row row : {Row{1.5}, Row{2.0}, Row{3.0}, Row{6.0}, Row{3.0, 2.0}}) {
+    for (const Row row : {Row{1.5}, Row{2.0}, Row{3.0}, Row{6.0}, Row{3.0, 2.0}, Row{0.8, -1, true}}) {
         const double hold = row.hold;
         const bool stalled = row.serverStoppedAt >= 0;
         SCOPED_TRACE(testing::Message()
@@ -150,7 +153,7 @@ TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeL
             ASSERT_TRUE(PrivateSoundServer::setStopped(true, &reason)) << reason.toStdString();
             hearFor(hold - row.serverStoppedAt);
         } else {
-            hearFor(hold - unheard);
+            hearFor(row.heldFromTheOpening ? hold : hold - unheard);
         }
         if (hold == 3.0 && !stalled) {
             saveScreenshot(window(), "chat_microphone_e2e_holding");
