@@ -18,6 +18,23 @@ QString socketIn(const QTemporaryDir& dir) {
     return dir.path() + QStringLiteral("/native");
 }
 
+// Runs pactl with the arguments; false, with its words, when it fails.
+bool runPactl(const QStringList& arguments, QString* reason) {
+    QProcess pactl;
+    pactl.setProcessChannelMode(QProcess::MergedChannels);
+    pactl.start(QStringLiteral("pactl"), arguments);
+    if (!pactl.waitForFinished(kPatienceMs) || pactl.exitStatus() != QProcess::NormalExit ||
+        pactl.exitCode() != 0) {
+        if (reason) {
+            *reason = QStringLiteral("pactl %1 failed: %2")
+                          .arg(arguments.join(QLatin1Char(' ')),
+                               QString::fromLocal8Bit(pactl.readAll()) + pactl.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 PrivateSoundServer& PrivateSoundServer::instance() {
@@ -65,7 +82,9 @@ bool PrivateSoundServer::launch(QString* reason) {
         QStringLiteral("-L"),
         QStringLiteral("module-null-sink sink_name=out"),
         QStringLiteral("-L"),
-        QStringLiteral("module-sine-source source_name=sine rate=16000 frequency=%1").arg(int(kSineHz)),
+        QStringLiteral("module-sine-source source_name=%1 rate=16000 frequency=%2")
+            .arg(kDefaultSource)
+            .arg(int(kSineHz)),
         QStringLiteral("-L"),
         QStringLiteral("module-sine-source source_name=%1 rate=16000 frequency=%2")
             .arg(kSecondSource)
@@ -101,22 +120,17 @@ bool PrivateSoundServer::launch(QString* reason) {
     }
     qputenv("PULSE_SERVER", (QStringLiteral("unix:") + socket).toLocal8Bit());
     // Two sources of one priority: the first is made the default, whatever the server picks.
-    return setDefaultSource(QStringLiteral("sine"), reason);
+    return setDefaultSource(kDefaultSource, reason);
 }
 
 bool PrivateSoundServer::setDefaultSource(const QString& name, QString* reason) {
-    QProcess pactl;
-    pactl.setProcessChannelMode(QProcess::MergedChannels);
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), name});
-    if (!pactl.waitForFinished(kPatienceMs) || pactl.exitStatus() != QProcess::NormalExit ||
-        pactl.exitCode() != 0) {
-        if (reason) {
-            *reason = QStringLiteral("pactl set-default-source %1 failed: %2")
-                          .arg(name, QString::fromLocal8Bit(pactl.readAll()) + pactl.errorString());
-        }
-        return false;
-    }
-    return true;
+    return runPactl({QStringLiteral("set-default-source"), name}, reason);
+}
+
+bool PrivateSoundServer::setSourceSuspended(const QString& name, bool suspended, QString* reason) {
+    return runPactl(
+        {QStringLiteral("suspend-source"), name, suspended ? QStringLiteral("1") : QStringLiteral("0")},
+        reason);
 }
 
 std::optional<QStringList> PrivateSoundServer::outputStreams() {

@@ -18,6 +18,7 @@ class PrivateSoundServer {
 public:
     static constexpr double kSineHz = 1000.0;
     static constexpr double kSecondSineHz = 1200.0;
+    inline static const QString kDefaultSource = QStringLiteral("sine");
     inline static const QString kSecondSource = QStringLiteral("sine2");
 
     // Starts the server (once) and points this process at it. False, with the reason, when
@@ -27,6 +28,9 @@ public:
     static void useNone();
     // Makes the source the server's default, as `pactl set-default-source` does for a user.
     [[nodiscard]] static bool setDefaultSource(const QString& name, QString* reason);
+    // Suspends the source or lets it go on, as `pactl suspend-source` does: a suspended source
+    // hands over nothing, while the server answers as ever.
+    [[nodiscard]] static bool setSourceSuspended(const QString& name, bool suspended, QString* reason);
     // The streams open into the server's output, one line each as `pactl` lists them (a paused
     // player's stream is listed too); none when pactl fails.
     [[nodiscard]] static std::optional<QStringList> outputStreams();
@@ -48,6 +52,28 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
+};
+
+// Lets a stopped sound server go on when the case ends, however it ends.
+struct SoundServerGoesOnAtTheEnd {
+    SoundServerGoesOnAtTheEnd() = default;
+    SoundServerGoesOnAtTheEnd(const SoundServerGoesOnAtTheEnd&) = delete;
+    SoundServerGoesOnAtTheEnd& operator=(const SoundServerGoesOnAtTheEnd&) = delete;
+    ~SoundServerGoesOnAtTheEnd() {
+        QString ignored;
+        (void)PrivateSoundServer::setStopped(false, &ignored);
+    }
+};
+
+// Lets the suspended default source hear again when the case ends, however it ends.
+struct DefaultSourceGoesOnAtTheEnd {
+    DefaultSourceGoesOnAtTheEnd() = default;
+    DefaultSourceGoesOnAtTheEnd(const DefaultSourceGoesOnAtTheEnd&) = delete;
+    DefaultSourceGoesOnAtTheEnd& operator=(const DefaultSourceGoesOnAtTheEnd&) = delete;
+    ~DefaultSourceGoesOnAtTheEnd() {
+        QString ignored;
+        (void)PrivateSoundServer::setSourceSuspended(PrivateSoundServer::kDefaultSource, false, &ignored);
+    }
 };
 
 } // namespace testing_support

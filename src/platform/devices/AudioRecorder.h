@@ -55,8 +55,9 @@ public:
     // The average level since the last updateMeters, in decibels (-160 silence to 0 full scale).
     [[nodiscard]] double averagePowerForChannel(int channel) const;
     [[nodiscard]] const QString& path() const { return m_path; }
-    // The input went away during the recording (the sound server ended), or did not hand over all
-    // it had heard by the finish: the recording stopped there, its file holding what came before.
+    // The input went away during the recording (the sound server ended) or stopped hearing for a
+    // while (suspended), or did not hand over all it had heard by the finish: the recording
+    // stopped there, its file holding what came before.
     [[nodiscard]] bool inputLost() const { return m_inputLost; }
 
     // The next create() fails with this text (tests).

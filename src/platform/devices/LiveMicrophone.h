@@ -46,8 +46,9 @@ public:
     // with whether all of them came. Asked once; the samples are taken as ever.
     void drain(std::function<void(bool whole)> drained);
     [[nodiscard]] int sampleRate() const { return m_sampleRate; }
-    // The input went away (the sound server ended, the device was unplugged): nothing more will
-    // be read. What was read before is still handed out.
+    // The input went away (the sound server ended, the device was unplugged) or stopped hearing
+    // for a while (suspended): nothing more will be read. What was read before is still handed
+    // out.
     [[nodiscard]] bool isLost() const { return !m_device || !m_device->isOpen(); }
 
 private:

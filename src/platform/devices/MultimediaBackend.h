@@ -52,7 +52,9 @@ public:
 };
 
 // The default audio input, started: mono 16-bit samples at the asked rate, read from device()
-// in pull mode. Stops when destroyed.
+// in pull mode. Stops when destroyed. An input that stops hearing for a while (suspended, or a
+// device that hands over nothing) closes device() as one that went away does: what it then hands
+// over is no longer what was said.
 class AudioInputStream {
 public:
     virtual ~AudioInputStream() = default;
@@ -61,7 +63,8 @@ public:
     // Stops hearing at this moment. What was heard until now and has not reached device() yet
     // (the sound server and the device hold it for up to their latency, seconds with some) still
     // comes, nothing heard later does; then `drained` runs on device()'s thread, with whether all
-    // of it came (false: the input went away, or the server stopped answering, first). Asked once.
+    // of it came (false: the input went away, had stopped hearing for a while before this moment,
+    // or the server stopped answering, first). Asked once.
     virtual void drain(std::function<void(bool whole)> drained) = 0;
 };
 

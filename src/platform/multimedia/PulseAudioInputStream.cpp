@@ -18,6 +18,13 @@ namespace {
 // A server on this machine answers in milliseconds; one that does not is taken as absent, as
 // the question for the default input takes it.
 constexpr pa_usec_t kAnswerMicroseconds = 1500 * 1000;
+// How far the stream's time may lag the time that passed before the input counts as having
+// stopped: a device's clock and the server's estimate of what it holds stray by hundredths, a
+// suspended input or a device that hands over nothing by all the time it is away.
+constexpr pa_usec_t kFallBehindMicroseconds = 300 * 1000;
+// How often the stream's time is asked for while it records. The library's own timing updates
+// pause while the source is suspended, which is just when they are wanted.
+constexpr pa_usec_t kWatchMicroseconds = 500 * 1000;
 
 // The setting up waits on the server's thread for one of these, whichever comes first.
 struct SetUp {
@@ -25,10 +32,13 @@ struct SetUp {
     bool timedOut = false;
 };
 
+// The stream's time and the moment it was told (the real-time clock of libpulse).
 struct TimingAnswer {
     pa_threaded_mainloop* loop = nullptr;
     bool came = false;
     bool success = false;
+    pa_usec_t heard = 0;
+    pa_usec_t at = 0;
 };
 
 void signalLoop(pa_threaded_mainloop* loop) {
@@ -166,17 +176,18 @@ bool PulseAudioInputStream::start(const QString& sourceName, int sampleRate, int
             TimingAnswer answer{m_loop};
             pa_operation* question = pa_stream_update_timing_info(
                 m_stream,
-                [](pa_stream*, int success, void* data) {
+                [](pa_stream* stream, int success, void* data) {
                     auto* answer = static_cast<TimingAnswer*>(data);
                     answer->came = true;
-                    answer->success = success != 0;
+                    answer->at = pa_rtclock_now();
+                    answer->success = success != 0 && pa_stream_get_time(stream, &answer->heard) == 0;
                     signalLoop(answer->loop);
                 },
                 &answer);
-            pa_usec_t heard = 0;
-            started = question && waitFor([&] { return answer.came; }) && answer.success &&
-                      pa_stream_get_time(m_stream, &heard) == 0;
-            m_startBytes = pa_usec_to_bytes(heard, pa_stream_get_sample_spec(m_stream));
+            started = question && waitFor([&] { return answer.came; }) && answer.success;
+            m_heardAtOpening = answer.heard;
+            m_openedAt = answer.at;
+            m_startBytes = pa_usec_to_bytes(answer.heard, pa_stream_get_sample_spec(m_stream));
             if (question) {
                 if (!answer.came) {
                     pa_operation_cancel(question);
@@ -195,6 +206,13 @@ bool PulseAudioInputStream::start(const QString& sourceName, int sampleRate, int
             [](pa_stream*, size_t, void* self) { static_cast<PulseAudioInputStream*>(self)->takeReadable(); },
             this);
         takeReadable();
+        // The stream's time, asked for now and then, tells an input that stopped hearing.
+        m_watch = pa_context_rttime_new(
+            m_context, pa_rtclock_now() + kWatchMicroseconds,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+                static_cast<PulseAudioInputStream*>(self)->askForTheTime();
+            },
+            this);
         // From now on a server or an input that goes away ends the reading.
         pa_stream_set_state_callback(
             m_stream,
@@ -232,6 +250,7 @@ void PulseAudioInputStream::release() {
     }
     pa_threaded_mainloop_lock(m_loop);
     endDrain(false, false);
+    stopWatching();
     if (m_stream) {
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
         pa_stream_set_read_callback(m_stream, nullptr, nullptr);
@@ -252,6 +271,11 @@ void PulseAudioInputStream::release() {
 }
 
 void PulseAudioInputStream::takeReadable() {
+    // Once the release is asked for, what comes waits in the stream until its end is known: a
+    // server that stalled across the release hands over what was heard after it as well.
+    if (m_drained && !m_endBytes) {
+        return;
+    }
     const void* data = nullptr;
     size_t size = 0;
     while (pa_stream_readable_size(m_stream) > 0 && pa_stream_peek(m_stream, &data, &size) == 0 && size > 0) {
@@ -270,8 +294,45 @@ void PulseAudioInputStream::takeReadable() {
     }
 }
 
+bool PulseAudioInputStream::fellBehind(uint64_t heard, uint64_t at) const {
+    const uint64_t passed = at > m_openedAt ? at - m_openedAt : 0;
+    return heard + kFallBehindMicroseconds < m_heardAtOpening + passed;
+}
+
+void PulseAudioInputStream::askForTheTime() {
+    pa_context_rttime_restart(m_context, m_watch, pa_rtclock_now() + kWatchMicroseconds);
+    // One question at a time, however long a stalled server keeps it. A drain judges its own end,
+    // by the time of the release.
+    if (m_watchQuestion || m_drained || m_endBytes) {
+        return;
+    }
+    m_watchQuestion = pa_stream_update_timing_info(
+        m_stream,
+        [](pa_stream* stream, int success, void* data) {
+            auto* self = static_cast<PulseAudioInputStream*>(data);
+            pa_operation_unref(std::exchange(self->m_watchQuestion, nullptr));
+            pa_usec_t heard = 0;
+            if (success && !self->m_drained && !self->m_endBytes && pa_stream_get_time(stream, &heard) == 0 &&
+                self->fellBehind(heard, pa_rtclock_now())) {
+                self->lost();
+            }
+        },
+        this);
+}
+
+void PulseAudioInputStream::stopWatching() {
+    if (m_watchQuestion) {
+        pa_operation_cancel(m_watchQuestion);
+        pa_operation_unref(std::exchange(m_watchQuestion, nullptr));
+    }
+    if (m_watch) {
+        pa_threaded_mainloop_get_api(m_loop)->time_free(std::exchange(m_watch, nullptr));
+    }
+}
+
 void PulseAudioInputStream::drain(std::function<void(bool whole)> drained) {
     pa_threaded_mainloop_lock(m_loop);
+    m_drainAskedAt = pa_rtclock_now();
     m_drained = std::move(drained);
     if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
         m_endQuestion = pa_stream_update_timing_info(
@@ -290,11 +351,20 @@ void PulseAudioInputStream::drain(std::function<void(bool whole)> drained) {
 }
 
 void PulseAudioInputStream::endIsKnown(bool answered) {
+    const pa_usec_t answeredAt = pa_rtclock_now();
     if (m_endQuestion) {
         pa_operation_unref(std::exchange(m_endQuestion, nullptr));
     }
     pa_usec_t heard = 0;
     if (!answered || pa_stream_get_time(m_stream, &heard) < 0) {
+        endDrain(false);
+        return;
+    }
+    // The time the stream had at the release: a server that answers late counts what its input
+    // took in while it kept us waiting.
+    const pa_usec_t late = answeredAt - std::min(answeredAt, pa_usec_t(m_drainAskedAt));
+    heard -= std::min(heard, late);
+    if (fellBehind(heard, m_drainAskedAt)) {
         endDrain(false);
         return;
     }
@@ -340,6 +410,7 @@ void PulseAudioInputStream::endDrain(bool whole, bool reported) {
 }
 
 void PulseAudioInputStream::lost() {
+    stopWatching();
     m_buffer->markLost();
     endDrain(false);
 }

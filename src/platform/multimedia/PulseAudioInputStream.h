@@ -45,7 +45,9 @@ private:
 
 // The sound server's input read through its own client library, connected anew at every opening,
 // so an input opened after the server came back works: Qt Multimedia 6.4 connects once per process
-// and stops trying once a reconnection found no server. Mono 16-bit little-endian samples.
+// and stops trying once a reconnection found no server. Mono 16-bit little-endian samples. An input
+// whose stream time falls behind the time that passed since the opening (suspended, or a device
+// that stopped handing over sound) has lost part of what was said: it counts as lost.
 class PulseAudioInputStream final : public AudioInputStream {
 public:
     // Null, with the reason, when no server answers or the input does not start.
@@ -56,8 +58,9 @@ public:
     PulseAudioInputStream& operator=(const PulseAudioInputStream&) = delete;
 
     [[nodiscard]] QIODevice* device() const override { return m_buffer.get(); }
-    // The end is the stream's time when the server answers: the bytes the source had taken in by
-    // then, counting those its device still held.
+    // The end is the stream's time at this call: the bytes the source had taken in by then,
+    // counting those its device still held. A server that answers late (a stalled one) tells its
+    // time at its answer, which is taken back by the time it kept us waiting.
     void drain(std::function<void(bool whole)> drained) override;
 
 private:
@@ -67,6 +70,12 @@ private:
 
     // The rest run on the server's thread, or with its loop locked.
     void takeReadable();
+    // Whether the stream's time `heard`, which it had at `at` (the real-time clock of libpulse),
+    // is short of the time that passed since the opening.
+    [[nodiscard]] bool fellBehind(uint64_t heard, uint64_t at) const;
+    // Asks for the stream's time, which tells whether it fell behind; again and again.
+    void askForTheTime();
+    void stopWatching();
     void endIsKnown(bool answered);
     void armDrainDeadline(uint64_t microsecondsFromNow);
     // Reports the drain (unless nobody waits any more: reported is false).
@@ -82,8 +91,15 @@ private:
     // on, and up to m_endBytes once a drain knows its end.
     uint64_t m_streamBytes = 0;
     uint64_t m_startBytes = 0;
+    // The stream's time at the opening (microseconds) and when it had it, and when the drain was
+    // asked for, on the real-time clock of libpulse.
+    uint64_t m_heardAtOpening = 0;
+    uint64_t m_openedAt = 0;
+    uint64_t m_drainAskedAt = 0;
     std::optional<uint64_t> m_endBytes;
     std::function<void(bool whole)> m_drained; // set while a drain waits
     pa_operation* m_endQuestion = nullptr;
     pa_time_event* m_drainDeadline = nullptr;
+    pa_time_event* m_watch = nullptr;
+    pa_operation* m_watchQuestion = nullptr;
 };

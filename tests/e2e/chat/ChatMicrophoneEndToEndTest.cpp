@@ -34,14 +34,6 @@ namespace {
 
 using Message = std::shared_ptr<RVMessageItem>;
 
-// Lets a stopped sound server go on when the case ends, however it ends.
-struct SoundServerGoesOnAtTheEnd {
-    ~SoundServerGoesOnAtTheEnd() {
-        QString ignored;
-        (void)PrivateSoundServer::setStopped(false, &ignored);
-    }
-};
-
 // CTest runs every case in a process of its own, with a private sound server of its own.
 class ChatMicrophoneEndToEnd : public ShellFixture {
 protected:
@@ -70,7 +62,20 @@ protected:
             Clock::advance(0.05);
         }
     }
+    // Presses the record button and holds it until the recording runs, the input heard meanwhile.
+    [[nodiscard]] bool pressUntilRecording(QWidget* button, const QPoint& at) {
+        QTest::mousePress(button, Qt::LeftButton, {}, at);
+        return waitFor([&] {
+            hearFor(0.02);
+            return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
+        });
+    }
     [[nodiscard]] QWidget* window() const { return screen->navigationController()->view()->window(); }
+    // The words of the message shown over the window; empty while none shows.
+    [[nodiscard]] QString shownMessage() const {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(window());
+        return hud && hud->isVisible() ? hud->label()->text() + hud->detailsLabel()->text() : QString();
+    }
     // The voice that the recording let go of sent, once it has ended, or null. The row shown
     // while it records is already among the messages; it becomes the voice once the recording
     // has the end of its sound.
@@ -110,7 +115,11 @@ protected:
 
 // Holds of several lengths, in real time: each file holds what the input heard from the press to
 // the release (the sine source hands over its sound two seconds late, in blocks, so the end of a
-// hold is still on its way at the release), and its message and bubble state that length.
+// hold is still on its way at the release), and its message and bubble state that length. So does
+// a hold whose sound server stops a second before the release and goes on 0.8 s after it: the
+// server then hands over what its input heard up to its answer, the release's share only is kept.
+// A hold that keeps 0.8 s of sound is a voice too, of one second: only half a second or less is
+// too short.
 TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeLength) {
     QString reason;
     if (!PrivateSoundServer::start(&reason)) {
@@ -122,24 +131,40 @@ TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeL
     DeviceSources::setKind(DeviceSourceKind::Real);
     const QPoint centre = button->rect().center();
 
-    for (const double hold : {1.5, 2.0, 3.0, 6.0}) {
-        SCOPED_TRACE(hold);
+    struct Row {
+        double hold;
+        double serverStoppedAt = -1;     // seconds into the hold; never when negative
+        bool heldFromTheOpening = false; // the hold counted from the input's opening, not the press
+    };
+    for (const Row row : {Row{1.5}, Row{2.0}, Row{3.0}, Row{6.0}, Row{3.0, 2.0}, Row{0.8, -1, true}}) {
+        const double hold = row.hold;
+        const bool stalled = row.serverStoppedAt >= 0;
+        SCOPED_TRACE(testing::Message()
+                     << hold << " s" << (stalled ? ", the server stopped across the release" : ""));
         const qsizetype before = screen->messageArray().size();
         QElapsedTimer held;
         held.start();
-        QTest::mousePress(button, Qt::LeftButton, {}, centre);
-        ASSERT_TRUE(waitFor([&] {
-            hearFor(0.02);
-            return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
-        })) << "holding the button starts a recording";
+        ASSERT_TRUE(pressUntilRecording(button, centre)) << "holding the button starts a recording";
         // The input opens after the press: what came before it cannot be in the file.
         const double unheard = double(held.elapsed()) / 1000.0;
-        hearFor(hold - unheard);
-        if (hold == 3.0) {
+        const SoundServerGoesOnAtTheEnd goesOn;
+        if (stalled) {
+            hearFor(row.serverStoppedAt - unheard);
+            ASSERT_TRUE(PrivateSoundServer::setStopped(true, &reason)) << reason.toStdString();
+            hearFor(hold - row.serverStoppedAt);
+        } else {
+            hearFor(row.heldFromTheOpening ? hold : hold - unheard);
+        }
+        if (hold == 3.0 && !stalled) {
             saveScreenshot(window(), "chat_microphone_e2e_holding");
         }
         QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
         const double heldSeconds = double(held.elapsed()) / 1000.0;
+        if (stalled) {
+            // What the input hears meanwhile comes with the server's late answer.
+            QTest::qWait(800);
+            ASSERT_TRUE(PrivateSoundServer::setStopped(false, &reason)) << reason.toStdString();
+        }
 
         const Message sent = voiceSentSince(before);
         ASSERT_NE(sent, nullptr);
@@ -168,6 +193,53 @@ TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeL
     }
 }
 
+// The default input is suspended during a hold (as a person's sound settings may do) and hears
+// again once the button is let go: it handed over nothing for most of the hold, so the hold ends,
+// while still held, as a failure said on screen, with nothing sent and nothing kept. The next hold
+// records again.
+TEST_F(ChatMicrophoneEndToEnd, AnInputThatStopsHearingDuringAHoldEndsItAsAFailureSaidOnScreen) {
+    QString reason;
+    if (!PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    QWidget* button = openVoicePanel();
+    ASSERT_NE(button, nullptr);
+    const qsizetype before = screen->messageArray().size();
+    DeviceSources::setKind(DeviceSourceKind::Real);
+    const QPoint centre = button->rect().center();
+    const QString voiceFolder = RVFileManagerHelper::voiceDirectoryPathOfCurrentUser();
+
+    ASSERT_TRUE(pressUntilRecording(button, centre));
+    hearFor(1.0);
+    {
+        const DefaultSourceGoesOnAtTheEnd goesOn;
+        ASSERT_TRUE(PrivateSoundServer::setSourceSuspended(PrivateSoundServer::kDefaultSource, true, &reason))
+            << reason.toStdString();
+        ASSERT_TRUE(waitFor([&] {
+            hearFor(0.05);
+            return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
+                   !shownMessage().isEmpty();
+        })) << "the recording ends while the button is held";
+        EXPECT_TRUE(shownMessage().contains(QStringLiteral("录音出现错误,请重试")))
+            << shownMessage().toStdString();
+        saveScreenshot(window(), "chat_microphone_e2e_input_suspended");
+        QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    }
+    EXPECT_EQ(screen->messageArray().size(), before) << "nothing is sent, and the recording's row is gone";
+    EXPECT_TRUE(QDir(voiceFolder).entryList(QDir::Files).isEmpty());
+
+    ASSERT_TRUE(advanceUntil([&] { return panel->takesTouches() && shownMessage().isEmpty(); }));
+    ASSERT_TRUE(pressUntilRecording(button, centre)) << "the next hold records again";
+    hearFor(1.5);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    const Message sent = voiceSentSince(before);
+    ASSERT_NE(sent, nullptr);
+    const auto frequency = test_media::dominantFrequency(sent->filepath());
+    ASSERT_TRUE(frequency);
+    EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0);
+}
+
 TEST_F(ChatMicrophoneEndToEnd, WithoutASoundServerTheButtonSaysThereIsNoMicrophoneOnce) {
     PrivateSoundServer::useNone();
     if (LiveMicrophone::hasInputDevice()) {
@@ -182,14 +254,8 @@ TEST_F(ChatMicrophoneEndToEnd, WithoutASoundServerTheButtonSaysThereIsNoMicropho
     const QPoint centre = button->rect().center();
     QTest::mousePress(button, Qt::LeftButton, {}, centre);
     // The input is opened on a worker: the answer comes when it has found no sound server.
-    ASSERT_TRUE(advanceUntil([this] {
-        const ProgressHUD* shown = ProgressHUD::HUDForView(window());
-        return shown && shown->isVisible();
-    }));
-    const ProgressHUD* hud = ProgressHUD::HUDForView(window());
-    const QString shownText =
-        hud->label()->text().isEmpty() ? hud->detailsLabel()->text() : hud->label()->text();
-    EXPECT_TRUE(shownText.contains(LiveMicrophone::kNoInputText)) << shownText.toStdString();
+    ASSERT_TRUE(advanceUntil([this] { return !shownMessage().isEmpty(); }));
+    EXPECT_TRUE(shownMessage().contains(LiveMicrophone::kNoInputText)) << shownMessage().toStdString();
     saveScreenshot(window(), "chat_microphone_e2e_no_input");
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     settle(0.5);
@@ -217,26 +283,18 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     DeviceSources::setKind(DeviceSourceKind::Real);
 
     const QPoint centre = button->rect().center();
-    QTest::mousePress(button, Qt::LeftButton, {}, centre);
-    settle(0.2);
-    ASSERT_TRUE(waitFor([&] {
-        processEvents();
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
-    })) << "holding the button starts a recording";
+    ASSERT_TRUE(pressUntilRecording(button, centre)) << "holding the button starts a recording";
     hearFor(2.5);
     ASSERT_TRUE(PrivateSoundServer::kill(&reason)) << reason.toStdString();
 
     // Still held: the recorder notices on its own that its input is gone.
-    const ProgressHUD* hud = nullptr;
     ASSERT_TRUE(waitFor([&] {
         hearFor(0.05);
-        hud = ProgressHUD::HUDForView(window());
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle && hud &&
-               hud->isVisible();
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
+               !shownMessage().isEmpty();
     })) << "the recording ends while the button is held";
-    const QString shownText =
-        hud->label()->text().isEmpty() ? hud->detailsLabel()->text() : hud->label()->text();
-    EXPECT_TRUE(shownText.contains(QStringLiteral("录音出现错误,请重试"))) << shownText.toStdString();
+    EXPECT_TRUE(shownMessage().contains(QStringLiteral("录音出现错误,请重试")))
+        << shownMessage().toStdString();
     saveScreenshot(window(), "chat_microphone_e2e_sound_server_gone");
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     settle(1.0);
@@ -249,10 +307,8 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     settle(0.3);
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     ASSERT_TRUE(advanceUntil([&] {
-        hud = ProgressHUD::HUDForView(window());
         return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
-               panel->takesTouches() && hud && hud->isVisible() &&
-               (hud->label()->text() + hud->detailsLabel()->text()).contains(LiveMicrophone::kNoInputText);
+               panel->takesTouches() && shownMessage().contains(LiveMicrophone::kNoInputText);
     })) << "the second press ends, saying there is no microphone";
     EXPECT_EQ(screen->messageArray().size(), before);
 
@@ -260,12 +316,8 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     // comes back: the button records from it again, without a restart of the client.
     QTest::qWait(5000);
     ASSERT_TRUE(PrivateSoundServer::restart(&reason)) << reason.toStdString();
-    QTest::mousePress(button, Qt::LeftButton, {}, centre);
-    settle(0.2);
-    ASSERT_TRUE(waitFor([&] {
-        processEvents();
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
-    })) << "holding the button records again once the sound server is back";
+    ASSERT_TRUE(pressUntilRecording(button, centre))
+        << "holding the button records again once the sound server is back";
     hearFor(4.0);
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     const Message sent = voiceSentSince(before);
@@ -327,24 +379,16 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatStopsAnsweringAtTheReleaseEndsThe
     DeviceSources::setKind(DeviceSourceKind::Real);
 
     const QPoint centre = button->rect().center();
-    QTest::mousePress(button, Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(waitFor([&] {
-        hearFor(0.02);
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
-    }));
+    ASSERT_TRUE(pressUntilRecording(button, centre));
     hearFor(1.5);
     ASSERT_TRUE(PrivateSoundServer::setStopped(true, &reason)) << reason.toStdString();
     const SoundServerGoesOnAtTheEnd goesOn;
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
 
-    const ProgressHUD* hud = nullptr;
     ASSERT_TRUE(advanceUntil(
         [&] {
-            hud = ProgressHUD::HUDForView(window());
             return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
-                   panel->takesTouches() && hud && hud->isVisible() &&
-                   (hud->label()->text() + hud->detailsLabel()->text())
-                       .contains(QStringLiteral("录音出现错误,请重试"));
+                   panel->takesTouches() && shownMessage().contains(QStringLiteral("录音出现错误,请重试"));
         },
         30))
         << "the recording ends as a failure";

@@ -100,39 +100,114 @@ TEST_F(LiveRecordingTest, RecorderTakesTheDefaultInputWithItsLevelAndStopsAtItsO
 
 // The sine source hands its sound over in blocks of two seconds, the first at once with what it
 // held from before the opening: a recording finished a second after its opening has none of its
-// own sound yet, and waits for it. Its file then holds the second from the opening to the finish,
-// nothing from before the opening nor after the finish.
+// own sound yet, and waits for it. Its file then holds the time from the opening to the finish,
+// nothing from before the opening nor after the finish: also when the sound server is stopped
+// across the finish and answers only later, with what its input heard meanwhile.
 TEST_F(LiveRecordingTest, AFinishedRecordingWaitsForWhatTheInputStillHeldAndKeepsOnlyItsOwnTime) {
     QString reason;
     if (!testing_support::PrivateSoundServer::start(&reason)) {
         GTEST_SKIP() << "no private sound server: " << reason.toStdString();
     }
-    QElapsedTimer since;
-    since.start();
-    QString error;
-    auto recorder = AudioRecorder::create(pathIn(m_home, "finished.aac"), 16000, &error);
-    ASSERT_TRUE(recorder) << error.toStdString();
-    const double opening = double(since.elapsed()) / 1000.0;
-    ASSERT_TRUE(recorder->recordForDuration(60.0));
-    ASSERT_TRUE(testing_support::waitFor([&] {
-        (void)recorder->isRecording();
-        return since.elapsed() >= 1000;
-    }));
+    struct Row {
+        const char* name;
+        bool stalledAcrossTheFinish;
+    };
+    for (const Row row :
+         {Row{"a server that answers", false}, Row{"a server stopped across the finish", true}}) {
+        SCOPED_TRACE(row.name);
+        QElapsedTimer since;
+        since.start();
+        QString error;
+        auto recorder = AudioRecorder::create(pathIn(m_home, "finished.aac"), 16000, &error);
+        ASSERT_TRUE(recorder) << error.toStdString();
+        const double opening = double(since.elapsed()) / 1000.0;
+        ASSERT_TRUE(recorder->recordForDuration(60.0));
+        // Seconds after the opening, which a busy machine may make late.
+        const auto recordUntil = [&](double seconds) {
+            return testing_support::waitFor([&] {
+                (void)recorder->isRecording();
+                return double(since.elapsed()) / 1000.0 >= opening + seconds;
+            });
+        };
+        ASSERT_TRUE(recordUntil(1.0));
+        const testing_support::SoundServerGoesOnAtTheEnd goesOn;
+        if (row.stalledAcrossTheFinish) {
+            ASSERT_TRUE(testing_support::PrivateSoundServer::setStopped(true, &reason))
+                << reason.toStdString();
+            ASSERT_TRUE(recordUntil(1.5));
+        }
 
-    bool completed = false;
-    EXPECT_FALSE(recorder->finish([&] { completed = true; })) << "the end of what it heard is on its way";
-    const double finishedAt = double(since.elapsed()) / 1000.0;
-    EXPECT_FALSE(completed);
-    ASSERT_TRUE(testing_support::waitFor([&] { return completed; }));
-    EXPECT_FALSE(recorder->inputLost());
-    EXPECT_GE(recorder->recordedSeconds(), finishedAt - opening - 0.1) << "opened in " << opening << " s";
-    EXPECT_LE(recorder->recordedSeconds(), finishedAt + 0.05);
-    const auto seconds = AudioDurationProbe::secondsOfFile(recorder->path());
-    ASSERT_TRUE(seconds) << "the file is complete";
-    EXPECT_NEAR(*seconds, recorder->recordedSeconds(), 0.15); // the encoder's priming and last frames
-    const auto frequency = test_media::dominantFrequency(recorder->path());
-    ASSERT_TRUE(frequency);
-    EXPECT_NEAR(*frequency, testing_support::PrivateSoundServer::kSineHz, 10.0);
+        bool completed = false;
+        EXPECT_FALSE(recorder->finish([&] { completed = true; })) << "the end of what it heard is on its way";
+        const double finishedAt = double(since.elapsed()) / 1000.0;
+        EXPECT_FALSE(completed);
+        if (row.stalledAcrossTheFinish) {
+            // The input goes on hearing while the server is stopped; it hands that over once back.
+            QTest::qWait(800);
+            ASSERT_TRUE(testing_support::PrivateSoundServer::setStopped(false, &reason))
+                << reason.toStdString();
+        }
+        ASSERT_TRUE(testing_support::waitFor([&] { return completed; }));
+        EXPECT_FALSE(recorder->inputLost());
+        EXPECT_GE(recorder->recordedSeconds(), finishedAt - opening - 0.1) << "opened in " << opening << " s";
+        EXPECT_LE(recorder->recordedSeconds(), finishedAt + 0.05);
+        const auto seconds = AudioDurationProbe::secondsOfFile(recorder->path());
+        ASSERT_TRUE(seconds) << "the file is complete";
+        EXPECT_NEAR(*seconds, recorder->recordedSeconds(), 0.15); // the encoder's priming and last frames
+        const auto frequency = test_media::dominantFrequency(recorder->path());
+        ASSERT_TRUE(frequency);
+        EXPECT_NEAR(*frequency, testing_support::PrivateSoundServer::kSineHz, 10.0);
+    }
+}
+
+// A suspended input hands over nothing more while its server answers as ever: the recording ends
+// as one whose input was lost, whether it goes on (the server's word on the stream's time shows it
+// falling behind the clock) or is finished while suspended, the input hearing again right after
+// (its time at the finish is short of the time since the opening). What it kept is not what was
+// said.
+TEST_F(LiveRecordingTest, ARecordingWhoseInputIsSuspendedEndsWithTheInputLost) {
+    QString reason;
+    if (!testing_support::PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    const QString& source = testing_support::PrivateSoundServer::kDefaultSource;
+    struct Row {
+        const char* name;
+        bool finishedWhileSuspended;
+    };
+    for (const Row row : {Row{"still recording", false}, Row{"finished while suspended", true}}) {
+        SCOPED_TRACE(row.name);
+        QString error;
+        auto recorder = AudioRecorder::create(pathIn(m_home, "suspended.aac"), 16000, &error);
+        ASSERT_TRUE(recorder) << error.toStdString();
+        ASSERT_TRUE(recorder->recordForDuration(60.0));
+        QElapsedTimer since;
+        since.start();
+        ASSERT_TRUE(
+            testing_support::waitFor([&] { return recorder->isRecording() && since.elapsed() >= 500; }));
+        const testing_support::DefaultSourceGoesOnAtTheEnd goesOn;
+        ASSERT_TRUE(testing_support::PrivateSoundServer::setSourceSuspended(source, true, &reason))
+            << reason.toStdString();
+
+        if (row.finishedWhileSuspended) {
+            since.restart();
+            ASSERT_TRUE(testing_support::waitFor([&] {
+                (void)recorder->isRecording();
+                return since.elapsed() >= 1000;
+            }));
+            bool completed = false;
+            if (recorder->finish([&] { completed = true; })) {
+                completed = true; // it had ended already: the input's falling behind was told first
+            }
+            ASSERT_TRUE(testing_support::PrivateSoundServer::setSourceSuspended(source, false, &reason))
+                << reason.toStdString();
+            ASSERT_TRUE(testing_support::waitFor([&] { return completed; }));
+        } else {
+            ASSERT_TRUE(testing_support::waitFor([&] { return !recorder->isRecording(); }))
+                << "the recording ends while its input hears nothing";
+        }
+        EXPECT_TRUE(recorder->inputLost());
+    }
 }
 
 TEST_F(LiveRecordingTest, RecordingFollowsTheDefaultInputTheUserChose) {

@@ -166,8 +166,8 @@ bool RVVoiceRecorder::failIfInputLost() {
     if (!m_recorder || !m_recorder->inputLost()) {
         return false;
     }
-    // The sound server went away under the recording: nothing more can be heard, and a message
-    // cut where the input ended is not what the person meant to send.
+    // The sound server went away under the recording, or its input stopped hearing for a while:
+    // a message of what it did hear is not what the person meant to send.
     cancelVoiceRecorder();
     voiceRecorderFailed(kFaultyTimeError);
     return true;

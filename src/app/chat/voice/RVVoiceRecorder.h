@@ -55,8 +55,8 @@ private:
     void beginRecording(const QString& path, std::shared_ptr<AudioRecorder> recorder,
                         const QString& openError);
     [[nodiscard]] QString getRecorderPath() const;
-    // Hands the stopped recording to the delegate: finished, or too short when it kept less
-    // than a second of sound.
+    // Hands the stopped recording to the delegate: finished, or too short when the sound it kept
+    // rounds to no whole second (half a second or less).
     void deliverRecording();
     void deleteRecorder();
     void voiceRecorderFailed(const QString& error);
