@@ -57,9 +57,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <map>
 
 using namespace testing_support;
@@ -80,25 +77,6 @@ const char* const kSessionVariable = "LANXU_TWO_PEOPLE_SESSION";
 
 // ---- The client process ----
 
-// The lines the test wrote to this process, without waiting for more.
-QStringList readCommands(QByteArray& pending) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    while (::poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0) {
-        char buffer[4096];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            break;
-        }
-        pending.append(buffer, got);
-    }
-    QStringList lines;
-    for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-        lines << QString::fromUtf8(pending.left(end));
-        pending.remove(0, end + 1);
-    }
-    return lines;
-}
-
 // One signed-in client, driven by the test's commands through its screens and send line.
 class DrivenClient {
 public:
@@ -109,7 +87,7 @@ public:
     }
 
     // One turn of the client's loop: false once it was told to quit.
-    bool turn(QByteArray& pending) {
+    bool turn() {
         if (!m_ready && RVMessageParserManager::shared().parserState() == "1" && m_contactsSynced &&
             stack()) {
             m_ready = true;
@@ -119,7 +97,7 @@ public:
             ClientProcess::say(QStringLiteral("ready"));
         }
         if (m_ready) {
-            for (const QString& line : readCommands(pending)) {
+            for (const QString& line : ClientProcess::commands()) {
                 if (line == QLatin1String("quit")) {
                     return false;
                 }
@@ -514,8 +492,7 @@ TEST(TwoPeopleChild, RunsTheClient) {
     ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
     AppState::shared().becomeActive();
     DrivenClient client(delegate);
-    QByteArray pending;
-    waitFor([&] { return !client.turn(pending); }, kClientLifetimeMs);
+    waitFor([&] { return !client.turn(); }, kClientLifetimeMs);
 }
 
 TEST(TwoPeopleChat, EveryMessageReachesThePersonOfItsChatOnceAndASecondHomeShowsTheSameChats) {
