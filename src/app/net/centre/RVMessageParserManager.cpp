@@ -372,7 +372,7 @@ void RVMessageParserManager::storeChatMessage(const std::shared_ptr<RVMessageIte
         m_storeFailed = true;
         return;
     }
-    m_chatRows.add(message, !message->viewed);
+    m_chatRows.add(message, message->countsAsUnread());
     announce(RVMessageCenterDidReceivedMessageNoti, message);
 }
 

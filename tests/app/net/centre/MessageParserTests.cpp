@@ -191,13 +191,15 @@ TEST_F(MessageParserTest, DuplicatesAreStoredAndAnnouncedOnce) {
     EXPECT_EQ(unreadOf(20001), 2);
 }
 
-TEST_F(MessageParserTest, SeenMessagesAddNoUnreadCount) {
+TEST_F(MessageParserTest, SeenOrReadMessagesAddNoUnreadCount) {
     parser().updateParserState(1);
     parser().receivedOnlineMessage(chatText({.chatId = 30001, .guid = "seen", .msgid = 1, .state = 1}));
     parser().receivedOnlineMessage(chatText({.chatId = 30002, .guid = "unseen", .msgid = 2}));
+    parser().receivedOnlineMessage(chatText({.chatId = 30003, .guid = "read", .msgid = 3, .readState = 1}));
     settle();
     EXPECT_EQ(unreadOf(30001), 0);
     EXPECT_EQ(unreadOf(30002), 1);
+    EXPECT_EQ(unreadOf(30003), 0);
 }
 
 TEST_F(MessageParserTest, RevokeRewritesOrStoresTheNote) {
