@@ -12,11 +12,15 @@
 #include "SmallDisk.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -164,6 +168,52 @@ TEST_F(FullDisk, TheSyncWaitsLongerEachTimeAndHeldPushesStayBounded) {
     ASSERT_TRUE(advanceUntil([] { return RVMessageParserManager::shared().parserState() == "1"; }));
     RVMessageParserManager::shared().waitUntilIdle();
     EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, kCount);
+}
+
+// The owner of a small disk in the test below, started as a process of its own (skipped in a normal
+// run): mounts one, says where, and waits to be killed.
+TEST(SmallDiskOwner, WaitsToBeKilled) {
+    if (!qEnvironmentVariableIsSet("LANXU_SMALL_DISK_OWNER")) {
+        GTEST_SKIP() << "runs only as the child of a small-disk test";
+    }
+    SmallDisk disk(1024 * 1024);
+    std::printf("@@%s\n", qPrintable(disk.error().isEmpty() ? QStringLiteral("mounted ") + disk.path()
+                                                            : QStringLiteral("cannot ") + disk.error()));
+    std::fflush(stdout);
+    waitFor([] { return false; }, 60'000);
+}
+
+// A test program killed at CTest's time limit runs no destructor: its small disk goes all the same.
+TEST(SmallDiskGuard, TheDiskOfAKilledProgramIsUnmounted) {
+    const auto mounted = [](const QString& path) {
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        return table.open(QIODevice::ReadOnly) &&
+               QString::fromUtf8(table.readAll()).contains(QLatin1Char(' ') + path + QLatin1Char(' '));
+    };
+    QProcess owner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANXU_SMALL_DISK_OWNER"), QStringLiteral("1"));
+    owner.setProcessEnvironment(environment);
+    owner.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SmallDiskOwner.WaitsToBeKilled")});
+    QString said;
+    ASSERT_TRUE(waitFor([&] {
+        while (owner.canReadLine()) {
+            const QString line = QString::fromUtf8(owner.readLine()).trimmed();
+            said = line.startsWith(QStringLiteral("@@")) ? line.mid(2) : said;
+        }
+        return !said.isEmpty();
+    })) << owner.readAllStandardError().toStdString();
+    if (said.startsWith(QStringLiteral("cannot "))) {
+        GTEST_SKIP() << said.mid(7).toStdString();
+    }
+    const QString path = said.mid(QStringLiteral("mounted ").size());
+    ASSERT_TRUE(mounted(path)) << path.toStdString();
+
+    owner.kill();
+    ASSERT_TRUE(owner.waitForFinished());
+    EXPECT_TRUE(waitFor([&] { return !mounted(path); })) << path.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 } // namespace
