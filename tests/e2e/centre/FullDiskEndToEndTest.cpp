@@ -1,13 +1,16 @@
 #include "CentreAppShell.h"
 #include "Clock.h"
 #include "NotificationCenter.h"
+#include "PlatformServer.h"
 #include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVIMClientManager.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageParserManager.h"
+#include "RVMessagePreloadManager.h"
 #include "RVUdpConfig.h"
+#include "ServerContext.h"
 #include "ServerHarness.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
@@ -64,8 +67,29 @@ protected:
         }
         return waitFor(condition);
     }
-    int syncRequests() {
-        return int(m_server.get(QStringLiteral("requests?cmd=") + kSync).value("requests").toArray().size());
+    // Moves virtual time on while the sync waits for its next try, and only then, so that no request
+    // of a run under way sees its time-out come, until the condition holds or limitSeconds of
+    // virtual time have passed. Each look costs the condition once.
+    bool syncUntil(const std::function<bool()>& condition, double limitSeconds) {
+        for (double spent = 0;; spent += 0.5) {
+            // A run under way ends in real time, as fast as the link brings its pages.
+            const bool idle =
+                waitWhileMoving([] { return !RVMessagePreloadManager::shared().isSyncChatlist(); },
+                                [this] { return qint64(syncRequests()); });
+            processEvents();
+            if (condition()) {
+                return true;
+            }
+            if (!idle || spent >= limitSeconds) {
+                return false;
+            }
+            Clock::advance(0.5);
+        }
+    }
+    int syncRequests() { return int(m_server.server().context().requests.entries(kSync).size()); }
+    static int unreadOf(qint64 chatId) {
+        const auto row = RVChatListDBHelper::selectChatListItemWithoutContent(chatId);
+        return row ? row->unReadCount : -1;
     }
     // The stored rows of the messages prefix1 ... prefixN, in one query.
     static int stored(const QString& prefix, int count) {
@@ -162,12 +186,17 @@ TEST_F(FullDisk, TheSyncWaitsLongerEachTimeAndHeldPushesStayBounded) {
     ASSERT_TRUE(waitFor([&] { return m_shell.pushes >= pushedBefore + kCount - 1; }));
     EXPECT_LE(RVMessageParserManager::shared().heldTextCount(), RVMessageParserManager::kMaxHeldTexts);
 
+    // The next try comes within the longest pause; then every message is fetched, counted once, and
+    // the pushes held meanwhile are let go.
     m_disk.makeRoom();
-    EXPECT_TRUE(advanceUntil([&] { return stored(QStringLiteral("full-"), kCount) == kCount; }, 600))
-        << stored(QStringLiteral("full-"), kCount);
-    ASSERT_TRUE(advanceUntil([] { return RVMessageParserManager::shared().parserState() == "1"; }));
+    EXPECT_TRUE(syncUntil(
+        [] { return RVMessageParserManager::shared().parserState() == "1" && unreadOf(kService) >= kCount; },
+        RVMessagePreloadManager::kMaxUnfinishedRunDelay))
+        << unreadOf(kService) << " unread, parser "
+        << RVMessageParserManager::shared().parserState().toStdString();
     RVMessageParserManager::shared().waitUntilIdle();
-    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, kCount);
+    EXPECT_EQ(stored(QStringLiteral("full-"), kCount), kCount);
+    EXPECT_EQ(unreadOf(kService), kCount);
 }
 
 // The owner of a small disk in the test below, started as a process of its own (skipped in a normal
