@@ -241,8 +241,8 @@ TEST(SmallDiskGuard, TheDiskOfAKilledProgramIsUnmounted) {
 
     owner.kill();
     ASSERT_TRUE(owner.waitForFinished());
-    EXPECT_TRUE(waitFor([&] { return !mounted(path); })) << path.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(path));
+    // Unmounted, then its folder removed.
+    EXPECT_TRUE(waitFor([&] { return !mounted(path) && !QFileInfo::exists(path); })) << path.toStdString();
 }
 
 } // namespace
