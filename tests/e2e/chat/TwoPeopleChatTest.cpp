@@ -9,13 +9,11 @@
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "PlatformServer.h"
-#include "RVAccountManager.h"
 #include "RVButton.h"
 #include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactListDBHelper.h"
 #include "RVControllerPushHelper.h"
-#include "RVDatabaseManager.h"
 #include "RVForwardMessageController.h"
 #include "RVImageDisplayMenuView.h"
 #include "RVMessageDBHelper.h"
@@ -23,18 +21,17 @@
 #include "RVMessageParserManager.h"
 #include "RVNetworkNotifications.h"
 #include "RVNetworkReachabilityManager.h"
-#include "RVPrivacyPolicyAlertController.h"
 #include "RVScreenRegistry.h"
 #include "RVSyncDataManager.h"
 #include "RVTabBarController.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
+#include "SignedInAppClient.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIWindow.h"
-#include "UserDefaults.h"
 #include "WQAttributedTextView.h"
 #include "WQBaseMessageCell.h"
 #include "WQBrowserContainerController.h"
@@ -477,16 +474,8 @@ TEST(TwoPeopleChild, RunsTheClient) {
     if (!ClientProcess::setUpApplication()) {
         GTEST_SKIP() << "runs only as a client of a two-people test";
     }
-    // A home signed in by an earlier run: the account row and the privacy policy agreed.
-    const qint64 uid = qEnvironmentVariableIntValue(kUidVariable);
-    RVDatabaseManager::sharedManager().closeCommonDB();
-    ASSERT_TRUE(RVAccountManager::setupAccountInfo(QVariantMap{
-        {"guid", uid}, {"session_id", qEnvironmentVariable(kSessionVariable)}, {"user_type", 1}}));
-    RVAccountManager::sharedAccountManager().clearAccountInfo();
-    RVDatabaseManager::closeUserTableDatabase();
-    UserDefaults::standard().setBool(RVPrivacyPolicyAlertController::kAgreeKey, true);
-    UserDefaults::standard().synchronize();
-    RVDatabaseManager::sharedManager().closeCommonDB();
+    ASSERT_TRUE(SignedInAppClient::signInHome(qEnvironmentVariableIntValue(kUidVariable),
+                                              qEnvironmentVariable(kSessionVariable)));
 
     AppDelegate delegate;
     ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());

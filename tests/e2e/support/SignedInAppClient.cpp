@@ -31,8 +31,9 @@ RVTabBarController* tabs() {
     return running ? qobject_cast<RVTabBarController*>(running->window()->rootViewController()) : nullptr;
 }
 
-// The home as a sign-in in an earlier run left it: the account row, the privacy policy agreed.
-bool signInHome(qint64 uid, const QString& session) {
+} // namespace
+
+bool SignedInAppClient::signInHome(qint64 uid, const QString& session) {
     RVDatabaseManager::sharedManager().closeCommonDB();
     if (!RVAccountManager::setupAccountInfo(
             QVariantMap{{"guid", uid}, {"session_id", session}, {"user_type", 1}})) {
@@ -45,8 +46,6 @@ bool signInHome(qint64 uid, const QString& session) {
     RVDatabaseManager::sharedManager().closeCommonDB();
     return true;
 }
-
-} // namespace
 
 ClientProcess::Variables SignedInAppClient::variables(qint64 uid, const QString& session) {
     return {{kUidVariable, QString::number(uid)}, {kSessionVariable, session}};

@@ -19,6 +19,9 @@ public:
     // What a client signed in as uid with session is started with (ClientProcess's variables).
     [[nodiscard]] static ClientProcess::Variables variables(qint64 uid, const QString& session);
 
+    // In the client, before the application starts: its home as a sign-in in an earlier run left it,
+    // the account row stored and the privacy policy agreed.
+    [[nodiscard]] static bool signInHome(qint64 uid, const QString& session);
     // In the client: runs the application for at most lifetimeMs, handing each command after
     // "ready" to answer, split at its spaces; false when this program is not running as a client.
     static bool run(const std::function<void(const QStringList& words)>& answer, int lifetimeMs);
