@@ -8,7 +8,9 @@ namespace testing_support {
 // A private file system of a few MiB (tmpfs) mounted on a temporary folder for as long as this
 // lives, to fill up or to mount read-only. Mounting needs the right to (root); error() tells why
 // it could not be made, as the reason the test skips with ("no small file system can be made
-// here: ...").
+// here: ..."). The mount goes with its test program however that ends: a guard process of its
+// own, outside the program's process tree, takes it away when the program dies without doing so
+// (killed at CTest's time limit, say).
 class SmallDisk {
 public:
     explicit SmallDisk(qint64 bytes, bool readOnly = false);
@@ -25,9 +27,14 @@ public:
     void makeRoom();
 
 private:
+    // Starts the guard of the mount; it holds one end of a socket pair of which this keeps the
+    // other, and unmounts when that end closes unannounced.
+    void startGuard();
+
     QTemporaryDir m_dir;
     QString m_error;
     bool m_mounted = false;
+    int m_guard = -1; // this side of the guard's socket pair
 };
 
 } // namespace testing_support

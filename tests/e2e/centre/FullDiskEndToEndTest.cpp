@@ -1,22 +1,29 @@
 #include "CentreAppShell.h"
 #include "Clock.h"
 #include "NotificationCenter.h"
+#include "PlatformServer.h"
 #include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVIMClientManager.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageParserManager.h"
+#include "RVMessagePreloadManager.h"
 #include "RVUdpConfig.h"
+#include "ServerContext.h"
 #include "ServerHarness.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -60,8 +67,29 @@ protected:
         }
         return waitFor(condition);
     }
-    int syncRequests() {
-        return int(m_server.get(QStringLiteral("requests?cmd=") + kSync).value("requests").toArray().size());
+    // Moves virtual time on while the sync waits for its next try, and only then, so that no request
+    // of a run under way sees its time-out come, until the condition holds or limitSeconds of
+    // virtual time have passed. Each look costs the condition once.
+    bool syncUntil(const std::function<bool()>& condition, double limitSeconds) {
+        for (double spent = 0;; spent += 0.5) {
+            // A run under way ends in real time, as fast as the link brings its pages.
+            const bool idle =
+                waitWhileMoving([] { return !RVMessagePreloadManager::shared().isSyncChatlist(); },
+                                [this] { return qint64(syncRequests()); });
+            processEvents();
+            if (condition()) {
+                return true;
+            }
+            if (!idle || spent >= limitSeconds) {
+                return false;
+            }
+            Clock::advance(0.5);
+        }
+    }
+    int syncRequests() { return int(m_server.server().context().requests.entries(kSync).size()); }
+    static int unreadOf(qint64 chatId) {
+        const auto row = RVChatListDBHelper::selectChatListItemWithoutContent(chatId);
+        return row ? row->unReadCount : -1;
     }
     // The stored rows of the messages prefix1 ... prefixN, in one query.
     static int stored(const QString& prefix, int count) {
@@ -158,12 +186,63 @@ TEST_F(FullDisk, TheSyncWaitsLongerEachTimeAndHeldPushesStayBounded) {
     ASSERT_TRUE(waitFor([&] { return m_shell.pushes >= pushedBefore + kCount - 1; }));
     EXPECT_LE(RVMessageParserManager::shared().heldTextCount(), RVMessageParserManager::kMaxHeldTexts);
 
+    // The next try comes within the longest pause; then every message is fetched, counted once, and
+    // the pushes held meanwhile are let go.
     m_disk.makeRoom();
-    EXPECT_TRUE(advanceUntil([&] { return stored(QStringLiteral("full-"), kCount) == kCount; }, 600))
-        << stored(QStringLiteral("full-"), kCount);
-    ASSERT_TRUE(advanceUntil([] { return RVMessageParserManager::shared().parserState() == "1"; }));
+    EXPECT_TRUE(syncUntil(
+        [] { return RVMessageParserManager::shared().parserState() == "1" && unreadOf(kService) >= kCount; },
+        RVMessagePreloadManager::kMaxUnfinishedRunDelay))
+        << unreadOf(kService) << " unread, parser "
+        << RVMessageParserManager::shared().parserState().toStdString();
     RVMessageParserManager::shared().waitUntilIdle();
-    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, kCount);
+    EXPECT_EQ(stored(QStringLiteral("full-"), kCount), kCount);
+    EXPECT_EQ(unreadOf(kService), kCount);
+}
+
+// The owner of a small disk in the test below, started as a process of its own (skipped in a normal
+// run): mounts one, says where, and waits to be killed.
+TEST(SmallDiskOwner, WaitsToBeKilled) {
+    if (!qEnvironmentVariableIsSet("LANXU_SMALL_DISK_OWNER")) {
+        GTEST_SKIP() << "runs only as the child of a small-disk test";
+    }
+    SmallDisk disk(1024 * 1024);
+    std::printf("@@%s\n", qPrintable(disk.error().isEmpty() ? QStringLiteral("mounted ") + disk.path()
+                                                            : QStringLiteral("cannot ") + disk.error()));
+    std::fflush(stdout);
+    waitFor([] { return false; }, 60'000);
+}
+
+// A test program killed at CTest's time limit runs no destructor: its small disk goes all the same.
+TEST(SmallDiskGuard, TheDiskOfAKilledProgramIsUnmounted) {
+    const auto mounted = [](const QString& path) {
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        return table.open(QIODevice::ReadOnly) &&
+               QString::fromUtf8(table.readAll()).contains(QLatin1Char(' ') + path + QLatin1Char(' '));
+    };
+    QProcess owner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANXU_SMALL_DISK_OWNER"), QStringLiteral("1"));
+    owner.setProcessEnvironment(environment);
+    owner.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SmallDiskOwner.WaitsToBeKilled")});
+    QString said;
+    ASSERT_TRUE(waitFor([&] {
+        while (owner.canReadLine()) {
+            const QString line = QString::fromUtf8(owner.readLine()).trimmed();
+            said = line.startsWith(QStringLiteral("@@")) ? line.mid(2) : said;
+        }
+        return !said.isEmpty();
+    })) << owner.readAllStandardError().toStdString();
+    if (said.startsWith(QStringLiteral("cannot "))) {
+        GTEST_SKIP() << said.mid(7).toStdString();
+    }
+    const QString path = said.mid(QStringLiteral("mounted ").size());
+    ASSERT_TRUE(mounted(path)) << path.toStdString();
+
+    owner.kill();
+    ASSERT_TRUE(owner.waitForFinished());
+    // Unmounted, then its folder removed.
+    EXPECT_TRUE(waitFor([&] { return !mounted(path) && !QFileInfo::exists(path); })) << path.toStdString();
 }
 
 } // namespace

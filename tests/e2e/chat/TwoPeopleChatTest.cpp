@@ -9,13 +9,11 @@
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "PlatformServer.h"
-#include "RVAccountManager.h"
 #include "RVButton.h"
 #include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactListDBHelper.h"
 #include "RVControllerPushHelper.h"
-#include "RVDatabaseManager.h"
 #include "RVForwardMessageController.h"
 #include "RVImageDisplayMenuView.h"
 #include "RVMessageDBHelper.h"
@@ -23,18 +21,17 @@
 #include "RVMessageParserManager.h"
 #include "RVNetworkNotifications.h"
 #include "RVNetworkReachabilityManager.h"
-#include "RVPrivacyPolicyAlertController.h"
 #include "RVScreenRegistry.h"
 #include "RVSyncDataManager.h"
 #include "RVTabBarController.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
+#include "SignedInAppClient.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIWindow.h"
-#include "UserDefaults.h"
 #include "WQAttributedTextView.h"
 #include "WQBaseMessageCell.h"
 #include "WQBrowserContainerController.h"
@@ -57,9 +54,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <map>
 
 using namespace testing_support;
@@ -80,25 +74,6 @@ const char* const kSessionVariable = "LANXU_TWO_PEOPLE_SESSION";
 
 // ---- The client process ----
 
-// The lines the test wrote to this process, without waiting for more.
-QStringList readCommands(QByteArray& pending) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    while (::poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0) {
-        char buffer[4096];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            break;
-        }
-        pending.append(buffer, got);
-    }
-    QStringList lines;
-    for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-        lines << QString::fromUtf8(pending.left(end));
-        pending.remove(0, end + 1);
-    }
-    return lines;
-}
-
 // One signed-in client, driven by the test's commands through its screens and send line.
 class DrivenClient {
 public:
@@ -109,7 +84,7 @@ public:
     }
 
     // One turn of the client's loop: false once it was told to quit.
-    bool turn(QByteArray& pending) {
+    bool turn() {
         if (!m_ready && RVMessageParserManager::shared().parserState() == "1" && m_contactsSynced &&
             stack()) {
             m_ready = true;
@@ -119,7 +94,7 @@ public:
             ClientProcess::say(QStringLiteral("ready"));
         }
         if (m_ready) {
-            for (const QString& line : readCommands(pending)) {
+            for (const QString& line : ClientProcess::commands()) {
                 if (line == QLatin1String("quit")) {
                     return false;
                 }
@@ -499,23 +474,14 @@ TEST(TwoPeopleChild, RunsTheClient) {
     if (!ClientProcess::setUpApplication()) {
         GTEST_SKIP() << "runs only as a client of a two-people test";
     }
-    // A home signed in by an earlier run: the account row and the privacy policy agreed.
-    const qint64 uid = qEnvironmentVariableIntValue(kUidVariable);
-    RVDatabaseManager::sharedManager().closeCommonDB();
-    ASSERT_TRUE(RVAccountManager::setupAccountInfo(QVariantMap{
-        {"guid", uid}, {"session_id", qEnvironmentVariable(kSessionVariable)}, {"user_type", 1}}));
-    RVAccountManager::sharedAccountManager().clearAccountInfo();
-    RVDatabaseManager::closeUserTableDatabase();
-    UserDefaults::standard().setBool(RVPrivacyPolicyAlertController::kAgreeKey, true);
-    UserDefaults::standard().synchronize();
-    RVDatabaseManager::sharedManager().closeCommonDB();
+    ASSERT_TRUE(SignedInAppClient::signInHome(qEnvironmentVariableIntValue(kUidVariable),
+                                              qEnvironmentVariable(kSessionVariable)));
 
     AppDelegate delegate;
     ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
     AppState::shared().becomeActive();
     DrivenClient client(delegate);
-    QByteArray pending;
-    waitFor([&] { return !client.turn(pending); }, kClientLifetimeMs);
+    waitFor([&] { return !client.turn(); }, kClientLifetimeMs);
 }
 
 TEST(TwoPeopleChat, EveryMessageReachesThePersonOfItsChatOnceAndASecondHomeShowsTheSameChats) {

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kServerVariable = "LANXU_TEST_CLIENT_SERVER";
@@ -85,6 +88,25 @@ bool ClientProcess::setUpApplication() {
 void ClientProcess::say(const QString& text) {
     std::printf("%s%s\n", kMark.toUtf8().constData(), text.toUtf8().constData());
     std::fflush(stdout);
+}
+
+QStringList ClientProcess::commands() {
+    static QByteArray pending; // a line's start that came without its end
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (::poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0) {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        pending.append(buffer, got);
+    }
+    QStringList lines;
+    for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+        lines << QString::fromUtf8(pending.left(end));
+        pending.remove(0, end + 1);
+    }
+    return lines;
 }
 
 void ClientProcess::tell(const QString& command) {

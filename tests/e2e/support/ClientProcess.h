@@ -50,6 +50,8 @@ public:
     [[nodiscard]] static bool setUpApplication();
     // In the client: one marked line to its test.
     static void say(const QString& text);
+    // In the client: the command lines its test wrote since the last call, without waiting for more.
+    [[nodiscard]] static QStringList commands();
 
     // Writes a command line to the client.
     void tell(const QString& command);

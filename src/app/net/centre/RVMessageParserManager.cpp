@@ -278,6 +278,11 @@ std::vector<QString> RVMessageParserManager::takeFirstTexts(size_t limit, UserSe
     std::vector<QString> texts;
     std::lock_guard lock(m_lock);
     *session = m_listSession;
+    // Out of "1" the texts wait for the sync, whatever run is under way: one applied now, after
+    // a drop, would move the sync's start past the texts it was asked to fetch.
+    if (m_parserState != State::Live) {
+        return texts;
+    }
     while (texts.size() < limit && !m_messageList.empty()) {
         QString text = std::move(m_messageList.front());
         m_messageList.pop_front();
@@ -367,7 +372,7 @@ void RVMessageParserManager::storeChatMessage(const std::shared_ptr<RVMessageIte
         m_storeFailed = true;
         return;
     }
-    m_chatRows.add(message, !message->viewed);
+    m_chatRows.add(message, message->countsAsUnread());
     announce(RVMessageCenterDidReceivedMessageNoti, message);
 }
 

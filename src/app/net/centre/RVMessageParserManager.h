@@ -22,8 +22,10 @@
 // Turns pushed JSON texts, one at a time and in arrival order, into stored chat messages,
 // notices and revoke notes, with their chat-list rows, and announces each on the main thread.
 // Texts wait while the link is not ready ("0") or the offline sync runs ("2"); in "1" they are
-// applied at once, 0.03 s apart, on the parser's serial queue. Waiting texts are bounded: past
-// the bound they are dropped, and a sync run that begins after that fetches them from the server.
+// applied at once, 0.03 s apart, on the parser's serial queue, and a run under way takes no more
+// once the state leaves "1". Waiting texts are bounded: past the bound they are dropped, and a
+// sync run that begins after that fetches them from the server, while what is pushed after them
+// waits for that run's end.
 class RVMessageParserManager : public QObject, public UserSessionService, public RVPushedTextReceiver {
     Q_OBJECT
 public:
@@ -78,8 +80,8 @@ private:
     static void askForSync();
     void queueParseRun();
     void startParserMessage();
-    // Takes up to limit texts from the front of the list; identical waiting texts go with them.
-    // session is the user session the texts were pushed in.
+    // Takes up to limit texts from the front of the list, none unless the parser is live;
+    // identical waiting texts go with them. session is the user session the texts were pushed in.
     std::vector<QString> takeFirstTexts(size_t limit, UserSession::Token* session);
     // Applies the texts in order in one store transaction of their session (none once it has
     // ended), then announces what was stored. False when the store refused them: none is kept,

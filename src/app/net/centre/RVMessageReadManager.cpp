@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
+#include "RVMessageCenterNotifications.h"
 #include "RVMessageCenterRequester.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
@@ -139,8 +140,14 @@ void RVMessageReadManager::updateDB() {
         std::lock_guard lock(m_updateMessagesLock);
         messages.swap(m_updateMessages);
     }
-    if (!messages.empty()) {
-        RVMessageDBHelper::updateMessagesRead(messages);
+    if (messages.empty()) {
+        return;
+    }
+    std::vector<qint64> lowered;
+    // The rows that counted these messages count them no more: the chat list and the badges
+    // follow at once, not when the person leaves the chat.
+    if (RVMessageDBHelper::updateMessagesRead(messages, &lowered) && !lowered.empty()) {
+        NotificationCenter::defaultCenter().post(RVMessageCenterDidMessageReadNotification);
     }
 }
 

@@ -49,7 +49,7 @@ void RVPreloadChatlistBuilder::configChatlistLastChatMessage(const std::shared_p
     auto& record = recordFor(m_chatLastMsgList, message->chatId, kCategoryConversation);
     // The most recently recorded message wins, whatever its msgid.
     record.lastChatMessage = message;
-    if (!wasStored && message->msgid > m_localMaxChatMessageId && !message->viewed &&
+    if (!wasStored && message->msgid > m_localMaxChatMessageId && message->countsAsUnread() &&
         !m_countedGuids.contains(message->guid)) {
         m_countedGuids.insert(message->guid);
         ++record.insertUnReadCount;

@@ -12,9 +12,9 @@
 struct RVChatListItem;
 
 // Rebuilds the chat-list rows after an offline sync: remembers, per conversation and notice
-// group, the last fetched message and the count of new unseen ones, then turns the records into
-// rows (existing rows updated, missing rows created) written in two batches. Recording may run on
-// any thread.
+// group, the last fetched message and the count of new ones nobody saw or read, then turns the
+// records into rows (existing rows updated, missing rows created) written in two batches.
+// Recording may run on any thread.
 class RVPreloadChatlistBuilder {
 public:
     // The largest stored ids when the run started fetching: only newer messages count as unread.

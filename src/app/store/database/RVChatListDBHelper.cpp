@@ -5,6 +5,7 @@
 #include "RVMessageFormat.h"
 #include "RVSignedInAccount.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -280,6 +281,17 @@ bool RVChatListDBHelper::updateChatlistUnReadCountZeroWithContactId(const Connec
 
 bool RVChatListDBHelper::updateAllChatlistUnReadCountZero() {
     return table().set({{C::unReadCount, 0}}, {});
+}
+
+bool RVChatListDBHelper::lowerChatlistUnReadCount(const Connection& database, qint64 groupId, int count) {
+    const auto rows = RVDatabaseManager::chatListTable(database);
+    const auto stored = rows.selectLeavingOut(
+        {C::content}, C::groupId == groupId && C::categoryType == 0 && C::unReadCount > 0, {}, 1);
+    if (stored.empty()) {
+        return true;
+    }
+    return rows.set({{C::unReadCount, std::max(stored.front()->unReadCount - count, 0)}},
+                    C::groupId == groupId && C::categoryType == 0);
 }
 
 bool RVChatListDBHelper::updateChatlistSort(bool sort, const RVChatListItem& row) {

@@ -65,6 +65,10 @@ public:
     static bool updateChatlistUnReadCountZeroWithContactId(const std::shared_ptr<orm::Database>& database,
                                                            qint64 groupId, quint64 listCategory);
     static bool updateAllChatlistUnReadCountZero();
+    // The conversation row's unread count less count, not below 0, on the connection of a
+    // transaction.
+    static bool lowerChatlistUnReadCount(const std::shared_ptr<orm::Database>& database, qint64 groupId,
+                                         int count);
     static bool updateChatlistSort(bool sort, const RVChatListItem& row);
     static bool updateChatlistMarkUnRead(bool markUnRead, const RVChatListItem& row);
     static bool updateChatlistNicknameWithContactId(qint64 groupId, const QString& nickname);

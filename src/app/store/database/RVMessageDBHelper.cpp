@@ -6,6 +6,8 @@
 #include "RVIdListText.h"
 #include "orm/RowidQuery.h"
 
+#include <map>
+
 namespace {
 
 using C = RVMessageItem::Columns;
@@ -138,16 +140,40 @@ bool RVMessageDBHelper::updateMessagesReadStatusWithChatId(qint64 chatId, qint64
     return table().set({{C::isRead, true}, {C::readTime, readTime}}, C::chatId == chatId && C::msgid.in(ids));
 }
 
-bool RVMessageDBHelper::updateMessagesRead(const RVMessageList& messages) {
-    return RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>& database) {
-        const auto messageTable = RVDatabaseManager::messageTable(database);
-        for (const auto& message : messages) {
-            if (!message || !messageTable.update(*message, {C::isRead}, C::guid == message->guid)) {
-                return false;
+bool RVMessageDBHelper::updateMessagesRead(const RVMessageList& messages, std::vector<qint64>* lowered) {
+    std::map<qint64, int> nowRead; // conversation -> its counted messages read here
+    const bool committed =
+        RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>& database) {
+            nowRead.clear();
+            const auto messageTable = RVDatabaseManager::messageTable(database);
+            for (const auto& message : messages) {
+                if (!message) {
+                    return false;
+                }
+                if (message->isRead) {
+                    const auto stored =
+                        messageTable.selectLeavingOut(textColumns(), C::guid == message->guid, {}, 1);
+                    if (!stored.empty() && stored.front()->countsAsUnread()) {
+                        ++nowRead[stored.front()->chatId];
+                    }
+                }
+                if (!messageTable.update(*message, {C::isRead}, C::guid == message->guid)) {
+                    return false;
+                }
             }
+            for (const auto& [chatId, count] : nowRead) {
+                if (!RVChatListDBHelper::lowerChatlistUnReadCount(database, chatId, count)) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    if (committed && lowered) {
+        for (const auto& entry : nowRead) {
+            lowered->push_back(entry.first);
         }
-        return true;
-    });
+    }
+    return committed;
 }
 
 std::shared_ptr<RVMessageItem> RVMessageDBHelper::selectMessageWithGuid(const QString& guid) {

@@ -52,8 +52,10 @@ public:
     static bool updateAudioMessageFilepath(const QString& path, double duration, const QString& guid);
     static bool updateMessagesReadStatusWithChatId(qint64 chatId, qint64 readTime,
                                                    const std::vector<qint64>& msgids);
-    // One transaction; the first failure rolls back the whole batch.
-    static bool updateMessagesRead(const RVMessageList& messages);
+    // One transaction; the first failure rolls back the whole batch. A received message that its
+    // conversation's row counted (neither viewed nor read) and that becomes read here is taken
+    // off that count, so a row counts what is unread; lowered receives those conversations.
+    static bool updateMessagesRead(const RVMessageList& messages, std::vector<qint64>* lowered = nullptr);
 
     [[nodiscard]] static std::shared_ptr<RVMessageItem> selectMessageWithGuid(const QString& guid);
     // The newest received, sent message of the chat, without its texts (content, content

@@ -79,6 +79,9 @@ struct RVMessageItem {
         return guid == other.guid && chatId == other.chatId && fromId == other.fromId;
     }
 
+    // Received and neither seen (viewed) nor read on any device: what a chat-list row counts.
+    [[nodiscard]] bool countsAsUnread() const { return !isMyMsg && !viewed && !isRead; }
+
     // 0 bubble, 1 time separator, 2 notice row (a revoke note is a notice row).
     [[nodiscard]] quint64 categoryType() const;
     void setCategoryType(quint64 type) { storedCategoryType = type; }

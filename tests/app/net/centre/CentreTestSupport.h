@@ -31,6 +31,7 @@ struct ChatPush {
     int type = 0;
     int state = 0; // 1: already seen
     qint64 version = 0;
+    int readState = 0; // 1: read on another device
 };
 
 // A chat message item as the server pushes and syncs it: "content" is JSON text.
@@ -40,7 +41,7 @@ inline QJsonObject chatItem(const ChatPush& push, int code = 5) {
                      {"guid", push.from},
                      {"msgid", QString::number(push.msgid)},
                      {"state", push.state},
-                     {"read_state", 0},
+                     {"read_state", push.readState},
                      {"time", 1700000000 + push.msgid},
                      {"version", push.version},
                      {"content", compact(QJsonObject{{"type", push.type}, {"content", push.text}})}};

@@ -59,13 +59,19 @@ protected:
     RVPreloadChatlistBuilder m_builder;
 };
 
-TEST_F(ChatlistRebuildTest, OnlyNewUnseenMessagesCount) {
+TEST_F(ChatlistRebuildTest, OnlyNewReceivedMessagesNobodySawOrReadCount) {
     ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(conversationRow(1, 2, 100)));
     m_builder.setLocalMaxIds(100, 0);
     for (qint64 id = 101; id <= 110; ++id) {
         m_builder.configChatlistLastChatMessage(fetched(1, id));
     }
-    m_builder.configChatlistLastChatMessage(fetched(1, 100));       // already stored: no count
+    m_builder.configChatlistLastChatMessage(fetched(1, 100)); // already stored: no count
+    auto readElsewhere = fetched(1, 111);
+    readElsewhere->isRead = true; // its receipt went from another device: no count
+    m_builder.configChatlistLastChatMessage(readElsewhere);
+    auto own = fetched(1, 112);
+    own->isMyMsg = true;
+    m_builder.configChatlistLastChatMessage(own);
     m_builder.configChatlistLastChatMessage(fetched(1, 120, true)); // seen elsewhere: no count
     m_builder.rebuild();
     const auto row = RVChatListDBHelper::selectChatListItemWithContactId(1);

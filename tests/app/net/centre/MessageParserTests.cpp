@@ -191,13 +191,15 @@ TEST_F(MessageParserTest, DuplicatesAreStoredAndAnnouncedOnce) {
     EXPECT_EQ(unreadOf(20001), 2);
 }
 
-TEST_F(MessageParserTest, SeenMessagesAddNoUnreadCount) {
+TEST_F(MessageParserTest, SeenOrReadMessagesAddNoUnreadCount) {
     parser().updateParserState(1);
     parser().receivedOnlineMessage(chatText({.chatId = 30001, .guid = "seen", .msgid = 1, .state = 1}));
     parser().receivedOnlineMessage(chatText({.chatId = 30002, .guid = "unseen", .msgid = 2}));
+    parser().receivedOnlineMessage(chatText({.chatId = 30003, .guid = "read", .msgid = 3, .readState = 1}));
     settle();
     EXPECT_EQ(unreadOf(30001), 0);
     EXPECT_EQ(unreadOf(30002), 1);
+    EXPECT_EQ(unreadOf(30003), 0);
 }
 
 TEST_F(MessageParserTest, RevokeRewritesOrStoresTheNote) {
@@ -474,7 +476,9 @@ TEST_F(MessageParserTest, TextsPastTheBoundAreLeftToASyncRunThatBeginsAfterThem)
 }
 
 // A flood of pushes faster than the store takes them, while live: past the bound the waiting texts
-// are dropped and the parser waits in "2" for the sync it asks for, which brings them.
+// are dropped and the parser waits in "2" for the sync it asks for, which brings them. What comes
+// after the drop waits too, though the run under way could take it: stored before the sync, it
+// would start the sync past the dropped texts.
 TEST_F(MessageParserTest, AFloodWhileLiveIsLeftToTheSync) {
     VirtualTimeScope time;
     FakeLink link;
@@ -499,10 +503,15 @@ TEST_F(MessageParserTest, AFloodWhileLiveIsLeftToTheSync) {
     }
     EXPECT_EQ(parser().parserState(), "2");
     EXPECT_LT(parser().heldTextCount(), RVMessageParserManager::kMaxHeldTexts);
+    const auto after = [](qint64 id) { return QStringLiteral("after-%1").arg(id); };
+    for (qint64 id = flood + 2; id <= flood + 4; ++id) {
+        parser().receivedOnlineMessage(chatText({.guid = after(id), .msgid = id, .version = id}));
+    }
     release.set_value();
     store.join();
     settle();
     EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("first"), nullptr);
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(after(flood + 2)), nullptr);
 
     auto sync = link.waitForRequest("msg.member.msg.sync");
     ASSERT_NE(sync, nullptr);
@@ -518,7 +527,8 @@ TEST_F(MessageParserTest, AFloodWhileLiveIsLeftToTheSync) {
     FakeLink::answer(next, 0, QJsonObject{{"list", QJsonArray{}}, {"end", "1"}, {"clear", 0}});
     ASSERT_TRUE(testing_support::waitFor([] { return parser().parserState() == "1"; }));
     settle();
-    for (const QString& guid : {QStringLiteral("flood-2"), QStringLiteral("flood-%1").arg(flood + 1)}) {
+    for (const QString& guid : {QStringLiteral("flood-2"), QStringLiteral("flood-%1").arg(flood + 1),
+                                after(flood + 2), after(flood + 4)}) {
         EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(guid), nullptr) << guid.toStdString();
     }
     UserSession::end(); // the sync's session ends with the test

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "RVChatListDBHelper.h"
+#include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVMessageReadManager.h"
@@ -152,6 +153,43 @@ TEST_F(MessageReadTest, ReadFlagsAreWrittenInOneBatch) {
     reads().insertRecordForRead(seen(7, 41, "read-me"));
     Clock::advance(0.3);
     EXPECT_TRUE(RVMessageDBHelper::selectMessageWithGuid("read-me")->isRead);
+}
+
+// A message read where it is shown (an open chat) is no longer counted by its conversation's row,
+// before the person leaves the chat: the row counts what its store holds unread. What the row did
+// not count (a message viewed already, one read twice) takes nothing off, and no count goes below 0.
+TEST_F(MessageReadTest, AMessageReadWhereItIsShownLeavesItsRowsCount) {
+    const auto store = [](qint64 chat, const QString& guid, bool viewed = false) {
+        RVMessageItem message;
+        message.guid = guid;
+        message.chatId = chat;
+        message.msgid = 100 + guid.back().digitValue();
+        message.viewed = viewed;
+        return RVMessageDBHelper::insertMessage(message);
+    };
+    const auto row = [](qint64 chat, int unread) {
+        RVChatListItem item;
+        item.groupId = chat;
+        item.unReadCount = unread;
+        return RVChatListDBHelper::insertOrUpdateChatListItem(item);
+    };
+    for (const char* guid : {"t1", "t2", "t3"}) {
+        ASSERT_TRUE(store(7, guid));
+    }
+    ASSERT_TRUE(store(7, "viewed4", true));
+    ASSERT_TRUE(row(7, 3));
+    ASSERT_TRUE(store(8, "c5"));
+    ASSERT_TRUE(row(8, 0)); // cleared by the list, its messages not viewed
+    NotificationRecorder read(RVMessageCenterDidMessageReadNotification);
+
+    reads().insertRecordsForRead(
+        {seen(7, 101, "t1"), seen(7, 102, "t2"), seen(7, 104, "viewed4"), seen(8, 105, "c5")});
+    reads().insertRecordForRead(seen(7, 102, "t2"));
+    Clock::advance(0.3);
+    testing_support::processEvents();
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(7)->unReadCount, 1);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(8)->unReadCount, 0);
+    EXPECT_FALSE(read.received.empty()) << "the list and the badges hear of it";
 }
 
 // A new time base drops every scheduled task: receipts and read flags that were waiting for a
