@@ -1,37 +1,21 @@
 #pragma once
 
-#include <QString>
-#include <QTemporaryDir>
-
-#include <sys/types.h>
-
-struct fuse;
+#include "PassThroughDisk.h"
 
 namespace testing_support {
 
 // A folder on a file system that refuses flock() with "No locks available", as a network mount
 // without its lock service does, while it keeps every other call (and fcntl() record locks, which
-// the kernel then keeps itself): a FUSE file system over a temporary folder, served by a child of
-// this process for as long as this lives. Mounting needs the right to (root) and /dev/fuse;
-// error() tells why it could not be made, for the test to skip.
+// the kernel then keeps itself). error() tells why it could not be made, for the test to skip.
 class NoLockDisk {
 public:
-    NoLockDisk();
-    ~NoLockDisk();
-    NoLockDisk(const NoLockDisk&) = delete;
-    NoLockDisk& operator=(const NoLockDisk&) = delete;
+    NoLockDisk() : m_disk({.refuseFlock = true}) {}
 
-    [[nodiscard]] const QString& error() const { return m_error; }
-    [[nodiscard]] QString path() const { return m_mountPoint.path(); }
+    [[nodiscard]] const QString& error() const { return m_disk.error(); }
+    [[nodiscard]] QString path() const { return m_disk.path(); }
 
 private:
-    QTemporaryDir m_backing;
-    QTemporaryDir m_mountPoint;
-    QString m_error;
-    QByteArray m_backingPath;
-    struct fuse* m_fuse = nullptr;
-    bool m_mounted = false;
-    pid_t m_server = -1;
+    PassThroughDisk m_disk;
 };
 
 } // namespace testing_support

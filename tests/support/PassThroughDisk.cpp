@@ -1,5 +1,5 @@
 #define FUSE_USE_VERSION 31
-#include "NoLockDisk.h"
+#include "PassThroughDisk.h"
 
 #include <QFile>
 
@@ -21,10 +21,13 @@ namespace testing_support {
 
 namespace {
 
+const PassThroughDisk::Served& served() {
+    return *static_cast<const PassThroughDisk::Served*>(fuse_get_context()->private_data);
+}
+
 // Each call is passed through to the backing folder: the path the kernel names, under it.
 std::string backed(const char* path) {
-    const auto* backing = static_cast<const QByteArray*>(fuse_get_context()->private_data);
-    return backing->toStdString() + path;
+    return served().backingPath.toStdString() + path;
 }
 
 int result(int returned) {
@@ -151,12 +154,11 @@ int access(const char* path, int mask) {
     return result(::access(backed(path).c_str(), mask));
 }
 
-// What the file system is here for.
-int flock(const char*, fuse_file_info*, int) {
+int refusedFlock(const char*, fuse_file_info*, int) {
     return -ENOLCK;
 }
 
-fuse_operations operations() {
+fuse_operations operations(const PassThroughDisk::Behaviour& behaviour) {
     fuse_operations ops{};
     ops.getattr = getattr;
     ops.readlink = readlink;
@@ -179,8 +181,11 @@ fuse_operations operations() {
     ops.access = access;
     ops.create = create;
     ops.utimens = utimens;
-    ops.flock = flock;
-    // No record-lock call: the kernel keeps fcntl() locks itself, so SQLite works there.
+    // The kernel keeps the locks the file system has no call for: fcntl() record locks always
+    // (SQLite's work there), flock() unless it is refused.
+    if (behaviour.refuseFlock) {
+        ops.flock = refusedFlock;
+    }
     ops.init = [](fuse_conn_info*, fuse_config* config) -> void* {
         config->use_ino = 1;
         return fuse_get_context()->private_data;
@@ -190,7 +195,7 @@ fuse_operations operations() {
 
 } // namespace
 
-NoLockDisk::NoLockDisk() {
+PassThroughDisk::PassThroughDisk(Behaviour behaviour) {
     if (!m_backing.isValid() || !m_mountPoint.isValid()) {
         m_error = QStringLiteral("no temporary folder");
         return;
@@ -200,12 +205,12 @@ NoLockDisk::NoLockDisk() {
             QStringLiteral("cannot use /dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
-    m_backingPath = QFile::encodeName(m_backing.path());
-    char program[] = "lanxu-nolock-disk";
+    m_served = Served{QFile::encodeName(m_backing.path()), behaviour};
+    char program[] = "lanxu-pass-through-disk";
     char* arguments[] = {program, nullptr};
     fuse_args args = FUSE_ARGS_INIT(1, arguments);
-    const fuse_operations ops = operations();
-    m_fuse = fuse_new(&args, &ops, sizeof ops, &m_backingPath);
+    const fuse_operations ops = operations(behaviour);
+    m_fuse = fuse_new(&args, &ops, sizeof ops, &m_served);
     fuse_opt_free_args(&args);
     if (!m_fuse) {
         m_error = QStringLiteral("cannot make a FUSE file system");
@@ -230,7 +235,7 @@ NoLockDisk::NoLockDisk() {
     }
 }
 
-NoLockDisk::~NoLockDisk() {
+PassThroughDisk::~PassThroughDisk() {
     if (m_server > 0) {
         ::kill(m_server, SIGKILL);
         ::waitpid(m_server, nullptr, 0);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+struct fuse;
+
+namespace testing_support {
+
+// A FUSE file system over a temporary folder, served by a child of this process for as long as
+// this lives: every call is passed through to the backing folder, but for what Behaviour changes.
+// Mounting needs the right to (root) and /dev/fuse; error() tells why it could not be made, for
+// the test to skip.
+class PassThroughDisk {
+public:
+    struct Behaviour {
+        // flock() answers "No locks available", as a network mount without its lock service does;
+        // fcntl() record locks, which the kernel then keeps itself, still work.
+        bool refuseFlock = false;
+    };
+
+    explicit PassThroughDisk(Behaviour behaviour);
+    ~PassThroughDisk();
+    PassThroughDisk(const PassThroughDisk&) = delete;
+    PassThroughDisk& operator=(const PassThroughDisk&) = delete;
+
+    [[nodiscard]] const QString& error() const { return m_error; }
+    [[nodiscard]] QString path() const { return m_mountPoint.path(); }
+
+    // What the file system's calls are given: read by the child that serves them.
+    struct Served {
+        QByteArray backingPath;
+        Behaviour behaviour;
+    };
+
+private:
+    QTemporaryDir m_backing;
+    QTemporaryDir m_mountPoint;
+    QString m_error;
+    Served m_served;
+    struct fuse* m_fuse = nullptr;
+    bool m_mounted = false;
+    pid_t m_server = -1;
+};
+
+} // namespace testing_support
