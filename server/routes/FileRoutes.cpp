@@ -132,10 +132,11 @@ public:
             [request = *variant, sourcePath, posterPath] {
                 return PictureVariants::render(request, sourcePath, posterPath);
             },
-            [this, request, reply, name, guard](const QByteArray& bytes) {
+            [this, request, reply, name, guard](const PictureWorkshop::Made& made) {
                 if (!guard || !reply.alive()) {
                     return;
                 }
+                const QByteArray& bytes = made.bytes;
                 if (bytes.isEmpty()) {
                     // A file that does not decode is not decoded again for every asker.
                     if (m_unmakeable.size() >= kMaxUnmakeable) {
