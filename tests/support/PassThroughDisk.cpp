@@ -10,6 +10,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -25,6 +27,14 @@ const PassThroughDisk::Served& served() {
     return *static_cast<const PassThroughDisk::Served*>(fuse_get_context()->private_data);
 }
 
+using Failing = PassThroughDisk::Failing;
+
+// Whether a call of this kind fails now.
+bool failing(Failing kind) {
+    const Failing now = served().failing->load();
+    return now == Failing::Everything || (now == Failing::Data && kind == Failing::Data);
+}
+
 // Each call is passed through to the backing folder: the path the kernel names, under it.
 std::string backed(const char* path) {
     return served().backingPath.toStdString() + path;
@@ -35,10 +45,16 @@ int result(int returned) {
 }
 
 int getattr(const char* path, struct stat* st, fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(fi ? ::fstat(int(fi->fh), st) : ::lstat(backed(path).c_str(), st));
 }
 
 int readlink(const char* path, char* buffer, size_t size) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     const ssize_t length = ::readlink(backed(path).c_str(), buffer, size - 1);
     if (length < 0) {
         return -errno;
@@ -48,22 +64,37 @@ int readlink(const char* path, char* buffer, size_t size) {
 }
 
 int mkdir(const char* path, mode_t mode) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::mkdir(backed(path).c_str(), mode));
 }
 
 int unlink(const char* path) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::unlink(backed(path).c_str()));
 }
 
 int rmdir(const char* path) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::rmdir(backed(path).c_str()));
 }
 
 int symlink(const char* target, const char* path) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::symlink(target, backed(path).c_str()));
 }
 
 int rename(const char* from, const char* to, unsigned int flags) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     if (flags != 0) {
         return -EINVAL;
     }
@@ -71,55 +102,87 @@ int rename(const char* from, const char* to, unsigned int flags) {
 }
 
 int link(const char* from, const char* to) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::link(backed(from).c_str(), backed(to).c_str()));
 }
 
 int chmod(const char* path, mode_t mode, fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(fi ? ::fchmod(int(fi->fh), mode) : ::chmod(backed(path).c_str(), mode));
 }
 
 int chown(const char* path, uid_t uid, gid_t gid, fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(fi ? ::fchown(int(fi->fh), uid, gid) : ::lchown(backed(path).c_str(), uid, gid));
 }
 
 int truncate(const char* path, off_t size, fuse_file_info* fi) {
+    if (failing(Failing::Data)) {
+        return -EIO;
+    }
     return result(fi ? ::ftruncate(int(fi->fh), size) : ::truncate(backed(path).c_str(), size));
 }
 
 int utimens(const char* path, const timespec times[2], fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(fi ? ::futimens(int(fi->fh), times)
                      : ::utimensat(AT_FDCWD, backed(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
 }
 
 int open(const char* path, fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     const int fd = ::open(backed(path).c_str(), fi->flags);
     if (fd < 0) {
         return -errno;
     }
     fi->fh = uint64_t(fd);
+    fi->direct_io = served().behaviour.uncached ? 1 : 0;
     return 0;
 }
 
 int create(const char* path, mode_t mode, fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     const int fd = ::open(backed(path).c_str(), fi->flags, mode);
     if (fd < 0) {
         return -errno;
     }
     fi->fh = uint64_t(fd);
+    fi->direct_io = served().behaviour.uncached ? 1 : 0;
     return 0;
 }
 
 int read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
+    if (failing(Failing::Data)) {
+        return -EIO;
+    }
     const ssize_t done = ::pread(int(fi->fh), buffer, size, offset);
     return done < 0 ? -errno : int(done);
 }
 
 int write(const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
+    if (failing(Failing::Data)) {
+        return -EIO;
+    }
     const ssize_t done = ::pwrite(int(fi->fh), buffer, size, offset);
     return done < 0 ? -errno : int(done);
 }
 
 int statfs(const char* path, struct statvfs* st) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::statvfs(backed(path).c_str(), st));
 }
 
@@ -129,11 +192,17 @@ int release(const char*, fuse_file_info* fi) {
 }
 
 int fsync(const char*, int dataOnly, fuse_file_info* fi) {
+    if (failing(Failing::Data)) {
+        return -EIO;
+    }
     return result(dataOnly ? ::fdatasync(int(fi->fh)) : ::fsync(int(fi->fh)));
 }
 
 int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
             fuse_readdir_flags) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     DIR* dir = ::opendir(backed(path).c_str());
     if (!dir) {
         return -errno;
@@ -151,6 +220,9 @@ int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
 }
 
 int access(const char* path, int mask) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::access(backed(path).c_str(), mask));
 }
 
@@ -205,7 +277,14 @@ PassThroughDisk::PassThroughDisk(Behaviour behaviour) {
             QStringLiteral("cannot use /dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
-    m_served = Served{QFile::encodeName(m_backing.path()), behaviour};
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<Failing>), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        m_error = QStringLiteral("cannot share memory with the FUSE server");
+        return;
+    }
+    m_failing = new (shared) std::atomic<Failing>(Failing::Nothing);
+    m_served = Served{QFile::encodeName(m_backing.path()), behaviour, m_failing};
     char program[] = "lanxu-pass-through-disk";
     char* arguments[] = {program, nullptr};
     fuse_args args = FUSE_ARGS_INIT(1, arguments);
@@ -246,6 +325,13 @@ PassThroughDisk::~PassThroughDisk() {
     if (m_fuse) {
         fuse_destroy(m_fuse); // closes the last hold on the file system
     }
+    if (m_failing) {
+        ::munmap(m_failing, sizeof(std::atomic<Failing>));
+    }
+}
+
+void PassThroughDisk::fail(Failing what) {
+    m_failing->store(what);
 }
 
 } // namespace testing_support

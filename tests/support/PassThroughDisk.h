@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+
 struct fuse;
 
 namespace testing_support {
@@ -20,6 +22,15 @@ public:
         // flock() answers "No locks available", as a network mount without its lock service does;
         // fcntl() record locks, which the kernel then keeps itself, still work.
         bool refuseFlock = false;
+        // File data is not kept in the kernel's cache: every read and write reaches the file
+        // system (and meets a failure set by fail()).
+        bool uncached = false;
+    };
+    // What answers EIO ("Input/output error").
+    enum class Failing {
+        Nothing,
+        Data,       // reading and writing files, as a disk whose blocks have gone bad
+        Everything, // every call, as a file system shut down under its users
     };
 
     explicit PassThroughDisk(Behaviour behaviour);
@@ -30,10 +41,14 @@ public:
     [[nodiscard]] const QString& error() const { return m_error; }
     [[nodiscard]] QString path() const { return m_mountPoint.path(); }
 
+    // From now on what fails, fails.
+    void fail(Failing what);
+
     // What the file system's calls are given: read by the child that serves them.
     struct Served {
         QByteArray backingPath;
         Behaviour behaviour;
+        std::atomic<Failing>* failing = nullptr; // in memory shared with the child
     };
 
 private:
@@ -41,6 +56,7 @@ private:
     QTemporaryDir m_mountPoint;
     QString m_error;
     Served m_served;
+    std::atomic<Failing>* m_failing = nullptr;
     struct fuse* m_fuse = nullptr;
     bool m_mounted = false;
     pid_t m_server = -1;
