@@ -116,7 +116,8 @@ void answerUpload(const HttpRequest& request, const HttpReply& reply, ServerCont
     QFile out(QDir(context.filesDir).filePath(name));
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(file->data) != size ||
         !out.flush()) {
-        const DataFault fault = out.isOpen() ? StoredFiles::writeFaultOf(out) : DataFault::Other;
+        const DataFault fault =
+            out.isOpen() ? StoredFiles::writeFaultOf(out) : StoredFiles::makeFaultIn(context.filesDir);
         // Nothing half-written stays behind.
         if (out.isOpen()) {
             out.close();
