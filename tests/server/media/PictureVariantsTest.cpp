@@ -199,20 +199,25 @@ TEST_F(PictureVariants, ALargePictureIsMadeSmallAsItIsDecodedAndOneTooLargeIsRef
     }
     const auto isRed = [](const QColor& colour) { return colour.red() > 200 && colour.blue() < 60; };
     const auto isBlue = [](const QColor& colour) { return colour.blue() > 200 && colour.red() < 60; };
-
-    const auto large = harness.http("GET", QStringLiteral("/files/large.png_960x960.png"));
-    ASSERT_EQ(large.status, 200) << large.body.constData();
-    const QImage small = QImage::fromData(large.body);
-    EXPECT_EQ(small.size(), QSize(960, 960));
-    EXPECT_TRUE(isRed(small.pixelColor(240, 240)));
-    EXPECT_TRUE(isBlue(small.pixelColor(720, 720)));
-
-    const auto turned = harness.http("GET", QStringLiteral("/files/turned.jpg_60x200.jpg"));
-    ASSERT_EQ(turned.status, 200) << turned.body.constData();
-    const QImage shown = QImage::fromData(turned.body);
-    EXPECT_EQ(shown.size(), QSize(60, 80));
-    EXPECT_TRUE(isRed(shown.pixelColor(30, 15)));
-    EXPECT_TRUE(isBlue(shown.pixelColor(30, 65)));
+    const struct {
+        const char* path;
+        QSize size;
+        QPoint red;
+        QPoint blue;
+    } made[] = {
+        {"/files/large.png_960x960.png", QSize(960, 960), QPoint(240, 240), QPoint(720, 720)},
+        // The box is not square: fitted before the turn, the copy would be 75 x 100.
+        {"/files/turned.jpg_60x200.jpg", QSize(60, 80), QPoint(30, 15), QPoint(30, 65)},
+    };
+    for (const auto& c : made) {
+        SCOPED_TRACE(c.path);
+        const auto answer = harness.http("GET", QString::fromUtf8(c.path));
+        ASSERT_EQ(answer.status, 200) << answer.body.constData();
+        const QImage copy = QImage::fromData(answer.body);
+        EXPECT_EQ(copy.size(), c.size);
+        EXPECT_TRUE(isRed(copy.pixelColor(c.red)));
+        EXPECT_TRUE(isBlue(copy.pixelColor(c.blue)));
+    }
 
     for (int asked = 0; asked < 2; ++asked) {
         const auto refused = harness.http("GET", QStringLiteral("/files/huge.png_100x100.png"));

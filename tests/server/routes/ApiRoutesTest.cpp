@@ -1,19 +1,16 @@
 #include "ApiRoutes.h"
 #include "Clock.h"
+#include "EventLoopGaps.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 using namespace testing_support;
 
@@ -36,29 +33,6 @@ QByteArray formPost(const QByteArray& target, const QByteArray& body,
     headers.prepend({"Host", "127.0.0.1"});
     return RawHttpClient::request("POST", target, headers, body);
 }
-
-// The longest time the thread went without a turn of its event loop while the watch lived, seen
-// by a timer that ticks every 10 ms.
-class TurnWatch {
-public:
-    TurnWatch() {
-        m_clock.start();
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longestMs = std::max(m_longestMs, now - m_lastMs);
-            m_lastMs = now;
-        });
-        m_timer.start();
-    }
-    [[nodiscard]] qint64 longestGapMs() const { return std::max(m_longestMs, m_clock.elapsed() - m_lastMs); }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_lastMs = 0;
-    qint64 m_longestMs = 0;
-};
 
 } // namespace
 
@@ -119,7 +93,7 @@ TEST(ApiForms, AFormOfManyFieldsIsRefusedAndNoFormHoldsTheServer) {
         SCOPED_TRACE(c.name);
         RawHttpClient poster(harness.server().port());
         RawHttpClient pinger(harness.server().port());
-        const TurnWatch watch;
+        const EventLoopGaps gaps;
         poster.send(formPost("/api", c.body));
         pinger.send(RawHttpClient::request("GET", "/control/ping", {{"Host", "127.0.0.1"}}));
         const auto pong = pinger.response();
@@ -129,7 +103,7 @@ TEST(ApiForms, AFormOfManyFieldsIsRefusedAndNoFormHoldsTheServer) {
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->status, c.status);
         EXPECT_EQ(answer->json().value("msg").toString().toStdString(), c.msg);
-        EXPECT_LT(watch.longestGapMs(), 1000);
+        EXPECT_LT(gaps.longestMs(), 1000);
     }
 }
 
