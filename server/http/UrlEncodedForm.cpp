@@ -19,20 +19,21 @@ int hexValue(char c) {
 
 // A "%" not followed by two hex digits stays as it is.
 QString decoded(QByteArrayView text) {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '+') {
-            bytes += ' ';
+            *out++ = ' ';
         } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
                    hexValue(text[i + 2]) >= 0) {
-            bytes += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            *out++ = char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
-            bytes += c;
+            *out++ = c;
         }
     }
+    bytes.truncate(out - bytes.data());
     return QString::fromUtf8(bytes);
 }
 

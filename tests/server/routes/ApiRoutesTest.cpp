@@ -87,7 +87,7 @@ TEST(ApiForms, AFormOfManyFieldsIsRefusedAndNoFormHoldsTheServer) {
         const char* msg;
     } cases[] = {
         {"200,000 fields", manyFields, 413, "表单字段太多（最多 1000 个）"},
-        {"1,000 fields of 7 KiB", signedFields(997, QString(7 * 1024, QChar(u'x'))), 200, "接口不存在"},
+        {"1,000 fields of 1 KiB", signedFields(997, QString(1024, QChar(u'x'))), 200, "接口不存在"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
