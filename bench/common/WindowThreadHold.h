@@ -4,6 +4,8 @@
 // the processor time it spent, and an event loop run that sleeps while nothing happens, so the
 // waiting itself adds no processor time. For the first-use measures that run in fresh processes.
 
+#include "EventLoopGaps.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -14,31 +16,6 @@
 #include <ctime>
 #include <functional>
 #include <optional>
-
-// The longest wait between two turns of the window's event loop while this lives.
-class EventLoopGaps {
-public:
-    EventLoopGaps() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    [[nodiscard]] double longestMs() const {
-        return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 // The calling thread's processor time so far.
 inline double threadCpuMs() {

@@ -5,6 +5,7 @@ enum class DataFault {
     None,
     Full,        // the disk holding the data folder is full
     Damaged,     // the file is not a database, or its content is broken
+    IoError,     // the disk failed to read or write (an I/O error): the file may well be sound
     NotWritable, // the folder or the file cannot be written (read-only, wrong owner)
     InUse,       // another server holds the folder
     Other,

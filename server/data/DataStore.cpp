@@ -117,23 +117,31 @@ bool DataStore::open(ServerDatabase& database, const QString& seed, QString* err
 }
 
 void DataStore::readBack() {
-    m_tables.clear();
-    // Ids and versions given out by a lost change may have reached a peer: never given again.
-    const std::map<qint64, qint64> givenVersions = std::exchange(m_versions, {});
-    m_database->query("SELECT name FROM data_tables", [this](SQLite::Statement& row) {
-        m_tables[ServerDatabase::textOf(row.getColumn(0))] = QJsonArray();
-    });
-    m_database->query("SELECT name, row FROM data_rows ORDER BY name, position",
-                      [this](SQLite::Statement& row) {
-                          m_tables[ServerDatabase::textOf(row.getColumn(0))].append(
-                              rowOf(ServerDatabase::textOf(row.getColumn(1))));
-                      });
-    m_database->query("SELECT uid, version FROM versions", [this](SQLite::Statement& row) {
-        m_versions[row.getColumn(0).getInt64()] = row.getColumn(1).getInt64();
-    });
-    for (const auto& [uid, version] : givenVersions) {
-        m_versions[uid] = std::max(m_versions[uid], version);
+    // All or nothing: what a read that fails leaves out is not lost from memory.
+    std::map<QString, QJsonArray> tables;
+    std::map<qint64, qint64> versions;
+    const bool read =
+        m_database->query("SELECT name FROM data_tables",
+                          [&tables](SQLite::Statement& row) {
+                              tables[ServerDatabase::textOf(row.getColumn(0))] = QJsonArray();
+                          }) &&
+        m_database->query("SELECT name, row FROM data_rows ORDER BY name, position",
+                          [&tables](SQLite::Statement& row) {
+                              tables[ServerDatabase::textOf(row.getColumn(0))].append(
+                                  rowOf(ServerDatabase::textOf(row.getColumn(1))));
+                          }) &&
+        m_database->query("SELECT uid, version FROM versions", [&versions](SQLite::Statement& row) {
+            versions[row.getColumn(0).getInt64()] = row.getColumn(1).getInt64();
+        });
+    if (!read) {
+        return;
     }
+    m_tables = std::move(tables);
+    // Ids and versions given out by a lost change may have reached a peer: never given again.
+    for (const auto& [uid, version] : m_versions) {
+        versions[uid] = std::max(versions[uid], version);
+    }
+    m_versions = std::move(versions);
     // The stored pushes are read from the file as they are asked: a lost change left none behind.
     m_lastMsgId =
         std::max({m_lastMsgId, m_database->number(kNextMsgId).value_or(0), m_pushes.highestMsgid()});

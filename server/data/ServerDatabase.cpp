@@ -7,7 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
@@ -52,6 +54,8 @@ QString ServerDatabase::faultText(DataFault fault) {
         return QStringLiteral("the disk is full");
     case DataFault::Damaged:
         return QStringLiteral("the data is damaged");
+    case DataFault::IoError:
+        return QStringLiteral("the disk failed to read or write (an I/O error)");
     case DataFault::NotWritable:
         return QStringLiteral("the data cannot be written");
     case DataFault::InUse:
@@ -90,7 +94,7 @@ std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QStr
         database->m_db.exec("PRAGMA journal_mode = WAL");
         database->m_db.exec("PRAGMA synchronous = NORMAL");
         if (QString damage = database->damageInPages(); !damage.isEmpty()) {
-            kind = DataFault::Damaged;
+            kind = diskFails(path.toStdString()) ? DataFault::IoError : DataFault::Damaged;
             *error = QStringLiteral("cannot open %1: %2 (%3)").arg(path, faultText(kind), damage);
             return nullptr;
         }
@@ -99,6 +103,9 @@ std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QStr
         return database;
     } catch (const std::exception& e) {
         kind = faultOf(e);
+        if (kind == DataFault::Damaged && diskFails(path.toStdString())) {
+            kind = DataFault::IoError;
+        }
         *error =
             QStringLiteral("cannot open %1: %2 (%3)").arg(path, faultText(kind), QString::fromUtf8(e.what()));
         return nullptr;
@@ -182,8 +189,7 @@ bool ServerDatabase::Change::keep() {
 void ServerDatabase::begin() {
     m_changeFault = DataFault::None;
     m_lastFault = DataFault::None;
-    if (m_damaged) {
-        refuseDamaged(Access::Write);
+    if (!readable(Access::Write)) {
         return;
     }
     try {
@@ -223,10 +229,47 @@ bool ServerDatabase::end() {
     // Nothing is read back from a damaged file: every request is refused from now on, whatever
     // memory holds.
     if (!m_damaged) {
-        for (const auto& readBack : m_readBacks) {
-            readBack();
-        }
+        readBack();
     }
+    return false;
+}
+
+bool ServerDatabase::readBack() {
+    const qint64 faultsBefore = m_faults;
+    const DataFault lost = m_lastFault;
+    const Access lostAccess = m_lastAccess;
+    m_readingBack = true;
+    for (const auto& readBack : m_readBacks) {
+        readBack();
+    }
+    m_readingBack = false;
+    if (m_faults == faultsBefore) {
+        m_unreadBack = DataFault::None;
+        return true;
+    }
+    m_unreadBack = m_damaged ? DataFault::Damaged : m_lastFault;
+    if (!m_damaged) {
+        // What was refused is told for its own fault: a send lost to the disk could not be kept.
+        m_lastFault = lost;
+        m_lastAccess = lostAccess;
+    }
+    return false;
+}
+
+bool ServerDatabase::readable(Access access) {
+    if (m_damaged) {
+        refuse(DataFault::Damaged, access);
+        return false;
+    }
+    if (m_unreadBack == DataFault::None || m_readingBack) {
+        return true;
+    }
+    // Tried once for each change (or read outside one): the change it failed for is refused.
+    const bool tried = m_changeDepth > 0 && m_changeFault != DataFault::None;
+    if (!tried && readBack()) {
+        return true;
+    }
+    refuse(m_unreadBack, access);
     return false;
 }
 
@@ -260,6 +303,8 @@ QString ServerDatabase::refusalText(DataFault fault) {
         return str("数据已损坏，无法保存");
     case DataFault::NotWritable:
         return str("数据无法写入，请检查数据文件夹的权限");
+    case DataFault::IoError:
+        return str("磁盘读写出错，无法保存，请检查磁盘后再试");
     case DataFault::None:
     case DataFault::InUse:
     case DataFault::Other:
@@ -269,8 +314,11 @@ QString ServerDatabase::refusalText(DataFault fault) {
 }
 
 QString ServerDatabase::refusal() const {
-    if (m_lastFault == DataFault::Damaged && m_lastAccess == Access::Read) {
+    if (m_lastAccess == Access::Read && m_lastFault == DataFault::Damaged) {
         return str("数据已损坏，无法读取");
+    }
+    if (m_lastAccess == Access::Read && m_lastFault == DataFault::IoError) {
+        return str("磁盘读写出错，无法读取，请检查磁盘后再试");
     }
     return refusalText(m_lastFault);
 }
@@ -296,6 +344,8 @@ DataFault ServerDatabase::faultOf(const std::exception& e) {
     switch (sqlite ? sqlite->getErrorCode() & 0xff : SQLITE_ERROR) {
     case SQLITE_FULL:
         return DataFault::Full;
+    case SQLITE_IOERR:
+        return DataFault::IoError;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return DataFault::Damaged;
@@ -312,7 +362,11 @@ DataFault ServerDatabase::faultOf(const std::exception& e) {
 }
 
 void ServerDatabase::lose(const char* sql, const std::exception& e, Access access) {
-    const DataFault fault = faultOf(e);
+    ++m_faults;
+    DataFault fault = faultOf(e);
+    if (fault == DataFault::Damaged && diskFails(m_db.getFilename())) {
+        fault = DataFault::IoError;
+    }
     m_lastFault = fault;
     m_lastAccess = access;
     if (m_changeDepth > 0 && m_changeFault == DataFault::None) {
@@ -330,10 +384,31 @@ void ServerDatabase::lose(const char* sql, const std::exception& e, Access acces
     }
 }
 
-void ServerDatabase::refuseDamaged(Access access) {
-    m_lastFault = DataFault::Damaged;
+void ServerDatabase::refuse(DataFault fault, Access access) {
+    m_lastFault = fault;
     m_lastAccess = access;
     if (m_changeDepth > 0) {
-        m_changeFault = DataFault::Damaged;
+        m_changeFault = fault;
     }
+}
+
+bool ServerDatabase::diskFails(const std::string& path) {
+    // After a write that failed, SQLite may find a page it meant to write short (past the file's
+    // end) and call that damage; a disk that fails answers a plain read of the file with EIO.
+    for (const std::string& file : {path, path + "-wal"}) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EIO) {
+                return true;
+            }
+            continue;
+        }
+        char page[4096];
+        const bool failed = ::pread(fd, page, sizeof page, 0) < 0 && errno == EIO;
+        ::close(fd);
+        if (failed) {
+            return true;
+        }
+    }
+    return false;
 }

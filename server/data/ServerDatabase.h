@@ -25,6 +25,11 @@
 // Damage in the file is another matter: a file damaged anywhere does not open, and damage met
 // later (the file broken under a running server) ends what the file answers: from the statement
 // that met it on, every change and read is refused as damaged, and whenDamaged is told once.
+// A disk that fails to read or write (an I/O error) is not damage, though SQLite may take a page
+// it could not read for a broken one: what it calls damage while the files cannot be read is an
+// I/O error. The server goes on through one; while what the stores mirror cannot be read back
+// after a lost change, every change and read is refused for it, each trying the read-back again,
+// so that once the disk answers again the server does too.
 class ServerDatabase {
 public:
     static constexpr const char* kFileName = "server.sqlite";
@@ -71,14 +76,13 @@ public:
             lose(sql, e, Access::Write);
         }
     }
-    // Runs a query with the values bound in order, calling read for each row. A read that fails
-    // loses the change it is part of: the rows read before the failure are never an answer, the
-    // change's refusal is (a request is one change).
+    // Runs a query with the values bound in order, calling read for each row; false when it
+    // failed (or was refused). A read that fails loses the change it is part of: the rows read
+    // before the failure are never an answer, the change's refusal is (a request is one change).
     template <typename Read, typename... Values>
-    void query(const char* sql, Read read, const Values&... values) {
-        if (m_damaged) {
-            refuseDamaged(Access::Read);
-            return;
+    bool query(const char* sql, Read read, const Values&... values) {
+        if (!readable(Access::Read)) {
+            return false;
         }
         try {
             Lent statement(*this, sql);
@@ -86,8 +90,10 @@ public:
             while (statement->executeStep()) {
                 read(*statement);
             }
+            return true;
         } catch (const std::exception& e) {
             lose(sql, e, Access::Read);
+            return false;
         }
     }
 
@@ -108,7 +114,9 @@ public:
     void whenDamaged(std::function<void(const QString& reason)> damaged) {
         m_whenDamaged = std::move(damaged);
     }
-    // Called after a lost change was rolled back: a store reads back what it mirrors in memory.
+    // Called after a lost change was rolled back: a store reads back what it mirrors in memory,
+    // and keeps what it had when a read fails (query() false): it is read back again before the
+    // next change or read is let through.
     void whenChangeLost(std::function<void()> readBack) { m_readBacks.push_back(std::move(readBack)); }
     // Runs the action once the change in progress is committed, or at once when none is. A lost
     // change drops it: what reaches the outside (a push to a peer) must tell only of what is kept.
@@ -158,7 +166,16 @@ private:
     enum class Access { Read, Write };
     [[nodiscard]] static DataFault faultOf(const std::exception& e);
     void lose(const char* sql, const std::exception& e, Access access);
-    void refuseDamaged(Access access);
+    // Whether statements may run: not on a damaged file, nor while what the stores mirror could
+    // not be read back (which is tried again first). Else the access is refused for the fault.
+    [[nodiscard]] bool readable(Access access);
+    void refuse(DataFault fault, Access access);
+    // Has the stores read back what they mirror; false when a read failed (the fault is kept in
+    // m_unreadBack).
+    bool readBack();
+    // Whether the system answers a read of the database's files (at path) with an I/O error: then
+    // what SQLite took for damage is the disk's failure.
+    [[nodiscard]] static bool diskFails(const std::string& path);
     // The reason when any page of the file is damaged; empty when none is.
     [[nodiscard]] QString damageInPages();
     void begin();
@@ -172,6 +189,9 @@ private:
     DataFault m_lastFault = DataFault::None;
     Access m_lastAccess = Access::Write; // of the last fault
     bool m_damaged = false;
+    DataFault m_unreadBack = DataFault::None; // why the stores could not read back what they mirror
+    bool m_readingBack = false;
+    qint64 m_faults = 0; // statements that failed, ever
     std::function<void(const QString& reason)> m_whenDamaged;
     std::vector<std::function<void()>> m_readBacks;
     std::vector<std::function<void()>> m_afterCommit; // of the change in progress

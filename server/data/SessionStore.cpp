@@ -12,10 +12,13 @@ void SessionStore::open(ServerDatabase& database) {
 }
 
 void SessionStore::readBack() {
-    m_sessions.clear();
-    m_database->query("SELECT id, uid FROM sessions", [this](SQLite::Statement& row) {
-        m_sessions[ServerDatabase::textOf(row.getColumn(0))] = row.getColumn(1).getInt64();
-    });
+    // All or nothing: a read that fails must not sign everybody out.
+    std::map<QString, qint64> sessions;
+    if (m_database->query("SELECT id, uid FROM sessions", [&sessions](SQLite::Statement& row) {
+            sessions[ServerDatabase::textOf(row.getColumn(0))] = row.getColumn(1).getInt64();
+        })) {
+        m_sessions = std::move(sessions);
+    }
 }
 
 QString SessionStore::issue(qint64 uid) {

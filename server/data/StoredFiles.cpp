@@ -4,9 +4,12 @@
 #include "ServerDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace {
 
@@ -77,9 +80,21 @@ DataFault writeFaultOf(QFileDevice& file) {
     return file.error() == QFileDevice::ResourceError ? DataFault::Full : DataFault::Other;
 }
 
+DataFault makeFaultIn(const QString& folder) {
+    QFileInfo info(folder);
+    while (!info.exists() && !info.isRoot()) {
+        info.setFile(info.absolutePath());
+    }
+    // Root may write where the mode bits say no, so the kernel is asked (a read-only mount says no
+    // to root too).
+    return ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) != 0
+               ? DataFault::NotWritable
+               : DataFault::Other;
+}
+
 QString writeRefusalText(DataFault fault) {
-    // The full disk in the words a refused send uses.
-    return fault == DataFault::Full ? ServerDatabase::refusalText(fault) : QStringLiteral("文件保存失败");
+    // A fault the server can name is told in the words a refused send uses.
+    return fault == DataFault::Other ? QStringLiteral("文件保存失败") : ServerDatabase::refusalText(fault);
 }
 
 } // namespace StoredFiles

@@ -24,6 +24,10 @@ namespace StoredFiles {
 // Why writing the file failed: Full when its disk is full, else Other. A buffered write that
 // failed does not say why (Qt tells a full disk only from a flush), so it flushes once more.
 [[nodiscard]] DataFault writeFaultOf(QFileDevice& file);
+// Why a file could not be made in the folder: NotWritable when the folder (or, while it is not
+// there, the nearest folder above it that is) cannot be written, as on a read-only file system;
+// else Other.
+[[nodiscard]] DataFault makeFaultIn(const QString& folder);
 // What a person is told of an upload that could not be written for the fault.
 [[nodiscard]] QString writeRefusalText(DataFault fault);
 

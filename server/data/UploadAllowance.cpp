@@ -21,24 +21,41 @@ void UploadAllowance::open(ServerDatabase& database) {
     database.whenChangeLost([this] { readBack(); });
 }
 
-// What is kept comes from the file; what uploads in progress hold stays held.
+// What is kept comes from the file; what uploads in progress hold stays held. All or nothing:
+// what a read that fails leaves out is not lost from memory.
 void UploadAllowance::readBack() {
+    std::map<qint64, qint64> keptBytes;
+    std::map<qint64, std::vector<std::pair<QByteArray, QString>>> kept;
+    qint64 nextKeptSeq = m_nextKeptSeq;
+    const bool read =
+        m_database->query("SELECT uid, bytes FROM upload_bytes",
+                          [&keptBytes](SQLite::Statement& row) {
+                              keptBytes[row.getColumn(0).getInt64()] = row.getColumn(1).getInt64();
+                          }) &&
+        m_database->query("SELECT uid, key, name, seq FROM upload_kept ORDER BY seq",
+                          [&kept, &nextKeptSeq](SQLite::Statement& row) {
+                              kept[row.getColumn(0).getInt64()].emplace_back(
+                                  ServerDatabase::bytesOf(row.getColumn(1)),
+                                  ServerDatabase::textOf(row.getColumn(2)));
+                              nextKeptSeq = std::max(nextKeptSeq, qint64(row.getColumn(3).getInt64()) + 1);
+                          });
+    if (!read) {
+        return;
+    }
     for (auto& [uid, account] : m_accounts) {
         account.usedBytes -= account.keptBytes;
         account.keptBytes = 0;
         account.kept.clear();
     }
-    m_database->query("SELECT uid, bytes FROM upload_bytes", [this](SQLite::Statement& row) {
-        Account& account = m_accounts[row.getColumn(0).getInt64()];
-        account.keptBytes = row.getColumn(1).getInt64();
-        account.usedBytes += account.keptBytes;
-    });
-    m_database->query(
-        "SELECT uid, key, name, seq FROM upload_kept ORDER BY seq", [this](SQLite::Statement& row) {
-            m_accounts[row.getColumn(0).getInt64()].kept.emplace_back(
-                ServerDatabase::bytesOf(row.getColumn(1)), ServerDatabase::textOf(row.getColumn(2)));
-            m_nextKeptSeq = std::max(m_nextKeptSeq, qint64(row.getColumn(3).getInt64()) + 1);
-        });
+    for (const auto& [uid, bytes] : keptBytes) {
+        Account& account = m_accounts[uid];
+        account.keptBytes = bytes;
+        account.usedBytes += bytes;
+    }
+    for (auto& [uid, files] : kept) {
+        m_accounts[uid].kept = std::move(files);
+    }
+    m_nextKeptSeq = nextKeptSeq;
 }
 
 UploadAllowance::Verdict UploadAllowance::begin(qint64 uid, qint64 bytes, double now) {

@@ -257,6 +257,11 @@ bool HttpConnection::readHead() {
         return false;
     }
     const qsizetype end = pending.indexOf("\r\n\r\n");
+    if (HttpRequest::hasBareLineFeed(end < 0 ? QByteArrayView(pending)
+                                             : QByteArrayView(pending).first(end))) {
+        refuse(400, QStringLiteral("the lines of a request end in CRLF"));
+        return false;
+    }
     if (end < 0) {
         if (pending.size() > kMaxHeadBytes) {
             refuse(431, QStringLiteral("the request head is too large"));
@@ -274,6 +279,9 @@ bool HttpConnection::readHead() {
             // An upgrade is a request too: the guards of its path answer it before the hand-over.
             if (const auto why = m_server.refusal(*request)) {
                 refuse(403, *why);
+            } else if (const auto fault = request->upgradeFault()) {
+                // The WebSocket server would close it without a word.
+                refuse(400, *fault);
             } else {
                 handOverWebSocket(end + 4);
             }

@@ -135,6 +135,37 @@ bool HttpRequest::mayBegin(QByteArrayView start) {
     return space < 0 || (space > 0 && (start.size() == space + 1 || start.at(space + 1) == '/'));
 }
 
+bool HttpRequest::hasBareLineFeed(QByteArrayView head) {
+    for (qsizetype at = head.indexOf('\n'); at >= 0; at = head.indexOf('\n', at + 1)) {
+        if (at == 0 || head.at(at - 1) != '\r') {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> HttpRequest::upgradeFault() const {
+    if (m_http10) {
+        return QStringLiteral("a WebSocket upgrade needs HTTP/1.1");
+    }
+    if (value("host").isEmpty()) {
+        return QStringLiteral("a WebSocket upgrade needs a Host");
+    }
+    if (!hasToken(listValues(m_headers, "connection"), "upgrade")) {
+        return QStringLiteral("a WebSocket upgrade needs Connection: Upgrade");
+    }
+    constexpr qsizetype kKeyBytes = 16;
+    const auto key =
+        QByteArray::fromBase64Encoding(value("sec-websocket-key"), QByteArray::AbortOnBase64DecodingErrors);
+    if (!key || key.decoded.size() != kKeyBytes) {
+        return QStringLiteral("a WebSocket upgrade needs a Sec-WebSocket-Key of 16 bytes in base64");
+    }
+    if (value("sec-websocket-version").isEmpty()) {
+        return QStringLiteral("a WebSocket upgrade needs a Sec-WebSocket-Version");
+    }
+    return std::nullopt;
+}
+
 QByteArray HttpRequest::value(const QByteArray& name) const {
     for (const auto& [key, value] : m_headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0) {

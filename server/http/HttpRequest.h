@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -26,6 +27,10 @@ public:
     // another protocol) is refused at once rather than waited on.
     static bool mayBegin(QByteArrayView start);
     static constexpr qsizetype kMaxMethodBytes = 16;
+    // Whether a line of the head, as far as it came, ends in a line feed alone: a proxy in front
+    // could end its lines elsewhere than we do, and a peer waiting for an answer to such a head
+    // would wait for the head's time to run out.
+    static bool hasBareLineFeed(QByteArrayView head);
 
     [[nodiscard]] Method method() const { return m_method; }
     [[nodiscard]] const QUrl& url() const { return m_url; }
@@ -41,6 +46,11 @@ public:
     // Whether the connection stays open after the answer: HTTP/1.1 unless the request says
     // "Connection: close", HTTP/1.0 only when it says "Connection: keep-alive".
     [[nodiscard]] bool keepsAlive() const;
+    // Why a WebSocket upgrade cannot be handed over as it stands (RFC 6455 4.2.1): not HTTP/1.1,
+    // no Host, no "upgrade" in Connection, no Sec-WebSocket-Key of 16 bytes in base64, or no
+    // Sec-WebSocket-Version; nullopt when it can (a version it does not speak is refused in the
+    // hand-over, with the one it does).
+    [[nodiscard]] std::optional<QString> upgradeFault() const;
 
     void setBody(QByteArray body) { m_body = std::move(body); }
 

@@ -40,17 +40,42 @@ QByteArray fileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A stored picture decoded within the bounds, turned as its EXIF orientation says.
-QImage readPicture(const QString& path) {
+struct Decoded {
+    QImage image;
+    QString refusal; // why a picture is not decoded; empty for a file that is no picture
+};
+
+// A stored picture decoded within the bounds, turned as its EXIF orientation says and fitted in
+// the box (never enlarged) as it is decoded: the decoders that can (JPEG, PNG) read it a few rows
+// at a time into the small copy, so a large picture never lies whole in memory (nor meets Qt's
+// allocation limit, 128 MB, some 32 megapixels at four bytes each).
+Decoded readPicture(const QString& path, const QSize& box) {
     // Bounded by the header's size, not by Qt's allocation limit, which is one setting for the
     // whole process (the client shares it when the server runs in-process).
     QImageReader reader(path);
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > PictureVariants::kMaxSourcePixels) {
+    if (!size.isValid()) {
         return {};
     }
+    if (qint64(size.width()) * size.height() > PictureVariants::kMaxSourcePixels) {
+        return {{},
+                QStringLiteral("the picture is too large: %1 x %2 pixels, at most %3")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(PictureVariants::kMaxSourcePixels)};
+    }
     reader.setAutoTransform(true);
-    return reader.read();
+    // The size asked of the decoder is before the turn.
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize unturnedBox = turned ? box.transposed() : box;
+    if (!fitsIn(size, unturnedBox)) {
+        reader.setScaledSize(size.scaled(unturnedBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return {{}, QStringLiteral("the picture does not decode: %1").arg(reader.errorString())};
+    }
+    return {std::move(image), {}};
 }
 
 QByteArray encode(QImage image, const PictureVariants::Request& request) {
@@ -92,7 +117,8 @@ bool storedBytesAnswer(const QString& sourcePath, const PictureVariants::Request
 
 QImage posterFor(const QString& videoPath, const QString& posterPath) {
     if (!posterPath.isEmpty() && QFileInfo(posterPath).isFile()) {
-        const QImage cached = readPicture(posterPath);
+        const QImage cached =
+            readPicture(posterPath, QSize(PictureVariants::kMaxSide, PictureVariants::kMaxSide)).image;
         if (!cached.isNull()) {
             return cached;
         }
@@ -152,22 +178,25 @@ QImage posterOf(const QString& videoPath) {
     return MediaProbe::orientedFrame(videoPath, 0, kMaxSourcePixels);
 }
 
-QByteArray render(const Request& request, const QString& sourcePath, const QString& posterPath) {
+PictureWorkshop::Made render(const Request& request, const QString& sourcePath, const QString& posterPath) {
     if (request.isPoster()) {
         const QImage poster = posterFor(sourcePath, posterPath);
         return poster.isNull() ? QByteArray() : encode(poster, request);
     }
     if (isGifExtension(request.extension)) {
         // No GIF encoder here: a GIF's small preview is the stored animation itself.
-        return QImageReader(sourcePath).format() == "gif" && !readPicture(sourcePath).isNull()
-                   ? fileBytes(sourcePath)
-                   : QByteArray();
+        if (QImageReader(sourcePath).format() != "gif") {
+            return {};
+        }
+        const Decoded first = readPicture(sourcePath, request.box);
+        return first.image.isNull() ? PictureWorkshop::Made({}, first.refusal) : fileBytes(sourcePath);
     }
     if (storedBytesAnswer(sourcePath, request)) {
         return fileBytes(sourcePath);
     }
-    const QImage picture = readPicture(sourcePath);
-    return picture.isNull() ? QByteArray() : encode(picture, request);
+    const Decoded picture = readPicture(sourcePath, request.box);
+    return picture.image.isNull() ? PictureWorkshop::Made({}, picture.refusal)
+                                  : encode(picture.image, request);
 }
 
 } // namespace PictureVariants

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PictureWorkshop.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -19,7 +21,7 @@ namespace PictureVariants {
 
 inline constexpr int kMaxSide = 4096;
 inline constexpr qint64 kMaxAskedPixels = qint64(kMaxSide) * kMaxSide / 2;
-// What one source may decode to; also the decoders' allocation bound.
+// The most pixels of a source: what it takes to decode grows with them, if not its memory.
 inline constexpr qint64 kMaxSourcePixels = 50'000'000;
 
 struct Request {
@@ -38,7 +40,11 @@ struct Request {
 // The first frame of a stored video as shown, within the bounds; null when it does not decode.
 [[nodiscard]] QImage posterOf(const QString& videoPath);
 // The encoded answer to the request from the stored file (for a video, from its poster, which
-// posterPath caches: read when present, written when made). Empty when it cannot be made.
-[[nodiscard]] QByteArray render(const Request& request, const QString& sourcePath, const QString& posterPath);
+// posterPath caches: read when present, written when made). A picture is fitted in the box as it
+// is decoded, so a large one takes no more memory than its small copy. None when it cannot be
+// made: with the reason for a picture too large or broken, without one for a file that is no
+// picture (or a video without a frame).
+[[nodiscard]] PictureWorkshop::Made render(const Request& request, const QString& sourcePath,
+                                           const QString& posterPath);
 
 } // namespace PictureVariants

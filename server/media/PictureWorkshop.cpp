@@ -30,7 +30,7 @@ bool PictureWorkshop::run(const QString& source, const QString& key, Work work, 
 
 void PictureWorkshop::start(const std::shared_ptr<Job>& job) {
     m_pool.start([this, job] {
-        const QByteArray result = job->work();
+        const Made result = job->work();
         // The workshop waits for its workers before it goes, and an answer posted to it is
         // dropped with it.
         QMetaObject::invokeMethod(
@@ -38,7 +38,7 @@ void PictureWorkshop::start(const std::shared_ptr<Job>& job) {
     });
 }
 
-void PictureWorkshop::finish(const std::shared_ptr<Job>& job, const QByteArray& result) {
+void PictureWorkshop::finish(const std::shared_ptr<Job>& job, const Made& result) {
     m_byKey.remove(job->key);
     auto line = m_bySource.find(job->source);
     if (line != m_bySource.end()) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Runs the server's picture work (decoding, drawing, encoding) on its own worker threads, off
@@ -17,8 +18,14 @@
 // thread that owns the workshop.
 class PictureWorkshop : public QObject {
 public:
-    using Work = std::function<QByteArray()>;
-    using Done = std::function<void(const QByteArray&)>;
+    // What a job made: the picture's bytes, or none and why (empty when there is nothing to say).
+    struct Made {
+        Made(QByteArray made = {}, QString why = {}) : bytes(std::move(made)), refusal(std::move(why)) {}
+        QByteArray bytes;
+        QString refusal;
+    };
+    using Work = std::function<Made()>;
+    using Done = std::function<void(const Made&)>;
 
     // Two workers leave the machine's other cores to the answering thread and the clients.
     static constexpr int kWorkers = 2;
@@ -38,7 +45,7 @@ private:
         std::vector<Done> waiters;
     };
     void start(const std::shared_ptr<Job>& job);
-    void finish(const std::shared_ptr<Job>& job, const QByteArray& result);
+    void finish(const std::shared_ptr<Job>& job, const Made& result);
 
     int m_maxJobs;
     QThreadPool m_pool;

@@ -3,10 +3,12 @@
 
 #include "HttpServer.h"
 #include "MultipartForm.h"
+#include "OriginCheck.h"
 #include "Paths.h"
 #include "ServerContext.h"
 #include "ServerDatabase.h"
 #include "StoredFiles.h"
+#include "UrlEncodedForm.h"
 
 #include "AppConfig.h"
 #include "Clock.h"
@@ -19,6 +21,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -65,14 +68,21 @@ bool keyLess(const QString& left, const QString& right) {
     return left.size() - i < right.size() - j;
 }
 
-QJsonObject formFields(const QByteArray& body) {
-    QByteArray spaced = body;
-    spaced.replace('+', "%20");
-    QJsonObject fields;
-    for (const auto& [key, value] : QUrlQuery(QString::fromLatin1(spaced)).queryItems(QUrl::FullyDecoded)) {
-        fields.insert(key, value);
+// The client's forms carry a dozen fields; each one inserted into a QJsonObject moves those after
+// it, so their number is bounded, and the body is read in one pass.
+constexpr qsizetype kMaxFormFields = 1000;
+
+// The form's fields; the last of a repeated name holds. Nullopt past kMaxFormFields.
+std::optional<QJsonObject> formFields(const QByteArray& body) {
+    const auto fields = UrlEncodedForm::parse(body, kMaxFormFields);
+    if (!fields) {
+        return std::nullopt;
     }
-    return fields;
+    QJsonObject object;
+    for (const auto& [name, value] : *fields) {
+        object.insert(name, value);
+    }
+    return object;
 }
 
 QByteArray envelopeText(const Envelope& envelope) {
@@ -116,7 +126,8 @@ void answerUpload(const HttpRequest& request, const HttpReply& reply, ServerCont
     QFile out(QDir(context.filesDir).filePath(name));
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(file->data) != size ||
         !out.flush()) {
-        const DataFault fault = out.isOpen() ? StoredFiles::writeFaultOf(out) : DataFault::Other;
+        const DataFault fault =
+            out.isOpen() ? StoredFiles::writeFaultOf(out) : StoredFiles::makeFaultIn(context.filesDir);
         // Nothing half-written stays behind.
         if (out.isOpen()) {
             out.close();
@@ -179,6 +190,14 @@ QString apiSignature(const QJsonObject& params) {
 }
 
 void installApiRoutes(HttpServer& http, ServerContext& context) {
+    // A form post needs no preflight: without this, any page the person opens in a browser could
+    // make the API act. The client's own requests carry no Origin.
+    http.guard(str("/api"), [&context](const HttpRequest& request) -> std::optional<QString> {
+        if (isForeignOrigin(request, quint16(context.baseUrl.port()))) {
+            return str("the API does not answer other origins");
+        }
+        return std::nullopt;
+    });
     http.route(Method::Post, str("/api"),
                [&context, &http](const HttpRequest& request, const HttpReply& reply) {
                    const QUrlQuery query(request.url());
@@ -187,7 +206,14 @@ void installApiRoutes(HttpServer& http, ServerContext& context) {
                        answerUpload(request, reply, context);
                        return;
                    }
-                   const QJsonObject params = formFields(request.body());
+                   const std::optional<QJsonObject> form = formFields(request.body());
+                   if (!form) {
+                       reply.send(413, "application/json",
+                                  envelopeText(Envelope::error(
+                                      1, QStringLiteral("表单字段太多（最多 %1 个）").arg(kMaxFormFields))));
+                       return;
+                   }
+                   const QJsonObject& params = *form;
                    const QByteArray body = envelopeText(answerCommand(params, context));
                    const double delay = context.faults.delayFor(params.value(str("cmd")).toString());
                    if (delay <= 0) {

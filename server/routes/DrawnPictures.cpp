@@ -20,12 +20,14 @@ void DrawnPictures::serve(const HttpReply& reply, const QString& key, Draw draw)
         return bytes;
     };
     // Every asker of a shared run is answered here; the picture is kept once.
-    const bool queued = m_workshop.run(key, key, counted, [this, reply, key](const QByteArray& bytes) {
-        if (!m_kept.contains(key)) {
-            m_kept.insert(key, new QByteArray(bytes), std::min(bytes.size(), m_kept.maxCost()));
-        }
-        send(reply, bytes);
-    });
+    const bool queued =
+        m_workshop.run(key, key, counted, [this, reply, key](const PictureWorkshop::Made& made) {
+            const QByteArray& bytes = made.bytes;
+            if (!m_kept.contains(key)) {
+                m_kept.insert(key, new QByteArray(bytes), std::min(bytes.size(), m_kept.maxCost()));
+            }
+            send(reply, bytes);
+        });
     if (!queued) {
         reply.send(503, "application/json", "{\"error\":\"busy\"}", {{"Retry-After", "1"}});
     }

@@ -16,9 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -112,9 +112,12 @@ public:
 
     void serve(const HttpRequest& request, const HttpReply& reply, const QString& name, QObject* owner) {
         const auto variant = PictureVariants::parse(name);
-        if (!variant || m_unmakeable.contains(name) ||
-            StoredFiles::pathOf(m_context.filesDir, variant->source).isEmpty()) {
+        if (!variant || StoredFiles::pathOf(m_context.filesDir, variant->source).isEmpty()) {
             notFound(reply);
+            return;
+        }
+        if (const auto unmakeable = m_unmakeable.constFind(name); unmakeable != m_unmakeable.cend()) {
+            refuse(reply, *unmakeable);
             return;
         }
         if (auto kept = openKept(name)) {
@@ -132,17 +135,18 @@ public:
             [request = *variant, sourcePath, posterPath] {
                 return PictureVariants::render(request, sourcePath, posterPath);
             },
-            [this, request, reply, name, guard](const QByteArray& bytes) {
+            [this, request, reply, name, guard](const PictureWorkshop::Made& made) {
                 if (!guard || !reply.alive()) {
                     return;
                 }
+                const QByteArray& bytes = made.bytes;
                 if (bytes.isEmpty()) {
                     // A file that does not decode is not decoded again for every asker.
                     if (m_unmakeable.size() >= kMaxUnmakeable) {
                         m_unmakeable.clear();
                     }
-                    m_unmakeable.insert(name);
-                    notFound(reply);
+                    m_unmakeable.insert(name, made.refusal);
+                    refuse(reply, made.refusal);
                     return;
                 }
                 m_cache.store(name, bytes);
@@ -163,6 +167,16 @@ private:
     static constexpr int kMaxJobs = 64;
     static constexpr int kMaxUnmakeable = 1024;
 
+    // A picture that cannot be made smaller here is refused with why; a file that is no picture
+    // has no variants.
+    static void refuse(const HttpReply& reply, const QString& why) {
+        if (why.isEmpty()) {
+            notFound(reply);
+            return;
+        }
+        reply.json(QJsonObject{{str("error"), why}}, 422);
+    }
+
     static QString cacheFolder(const QString& filesDir, const char* leaf) {
         // Beside the stored files, never among them: a made copy is no source of another.
         return QFileInfo(filesDir).absolutePath() + QLatin1Char('/') + QLatin1String(leaf);
@@ -180,7 +194,7 @@ private:
     ServerContext& m_context;
     VariantCache m_cache;
     QString m_posters;
-    QSet<QString> m_unmakeable;
+    QHash<QString, QString> m_unmakeable; // name: why not (empty: no picture)
     PictureWorkshop m_workshop;
 };
 

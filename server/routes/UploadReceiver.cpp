@@ -203,7 +203,7 @@ void UploadReceiver::finish() {
             part.moved = true;
             kept.emplace_back(key, part.name);
         } else {
-            refuse(500, kUploadFailed, str("文件保存失败"));
+            refuseMaking(m_context.filesDir);
             return;
         }
         urls.append(m_context.baseUrl.toString() + str("/files/") +
@@ -247,7 +247,7 @@ bool UploadReceiver::beginPart(const QString& fieldName, const QString& fileName
     m_current = std::make_unique<QFile>(tempPath);
     if (!m_current->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         m_current.reset();
-        return refuse(500, kUploadFailed, str("文件保存失败"));
+        return refuseMaking(m_incomingDir);
     }
     m_parts.push_back(StoredPart{tempPath, storedName(fileName), false, fileName,
                                  std::make_unique<QCryptographicHash>(QCryptographicHash::Blake2b_256)});
@@ -290,6 +290,11 @@ bool UploadReceiver::refuseWrite() {
     // The peer did nothing wrong: the rest of its body is read and dropped, so that it reads the
     // answer rather than a connection reset under it (see DiscardedBody).
     m_swallowing = true;
+    return refuse(httpStatusOf(fault), kUploadFailed, StoredFiles::writeRefusalText(fault));
+}
+
+bool UploadReceiver::refuseMaking(const QString& folder) {
+    const DataFault fault = StoredFiles::makeFaultIn(folder);
     return refuse(httpStatusOf(fault), kUploadFailed, StoredFiles::writeRefusalText(fault));
 }
 

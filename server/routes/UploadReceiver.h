@@ -75,6 +75,8 @@ private:
     bool refuse(int status, int code, const QString& msg);
     // The same for the current part that could not be written, with why (a full disk).
     bool refuseWrite();
+    // The same for a file that could not be made in the folder, with why (a read-only folder).
+    bool refuseMaking(const QString& folder);
     void removeWritten();
 
     HttpReply m_reply;

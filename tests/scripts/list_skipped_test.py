@@ -94,7 +94,7 @@ class ListSkipped(unittest.TestCase):
             (BUS, "no private session bus: dbus-daemon did not start"),
             (SOUND, "no private sound server: pulseaudio did not start within 10 s"),
             (SMALL_DISK, "no small file system can be made here: cannot mount a tmpfs: Operation not permitted"),
-            (NO_LOCKS, "no file system without locks can be made here: cannot use /dev/fuse: "
+            (NO_LOCKS, "no FUSE file system can be made here: cannot use /dev/fuse: "
                        "No such file or directory"),
             (STALLED_MOUNT, "no stalled mount can be made here: mount: Operation not permitted"),
         ]

@@ -37,23 +37,6 @@ QByteArray encoded(const QImage& image, const char* format, int quality = 85) {
     return bytes;
 }
 
-// A JPEG with an EXIF block that holds only the orientation tag.
-QByteArray jpegWithOrientation(const QImage& image, int orientation) {
-    const QByteArray jpeg = encoded(image, "JPEG");
-    QByteArray exif("Exif\0\0", 6);
-    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8);       // big-endian TIFF, first IFD at 8
-    exif += QByteArray("\0\x01", 2);                   // one entry
-    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // orientation, SHORT, count 1
-    exif += char(0) + QByteArray(1, char(orientation)) + QByteArray(2, '\0');
-    exif += QByteArray(4, '\0'); // no next IFD
-    const int length = int(exif.size()) + 2;
-    QByteArray segment("\xFF\xE1", 2);
-    segment += char((length >> 8) & 0xFF);
-    segment += char(length & 0xFF);
-    segment += exif;
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
-
 // A GIF of four colours, its LZW data kept literal (a clear code before every second pixel),
 // so no compressor is needed and every decoder reads it.
 QByteArray gifOf(QSize size) {
@@ -146,7 +129,7 @@ Written write(const QString& folder, const Options& options) {
     for (int i = 0; i < 4; ++i) {
         const QString file = QStringLiteral("IMG_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0'));
         const bool turned = orientations[i] == 6 || orientations[i] == 8;
-        picture(names[i], file, file, jpegWithOrientation(sample, orientations[i]),
+        picture(names[i], file, file, test_media::jpegWithOrientation(sample, orientations[i]),
                 {{"width", turned ? 120 : 160}, {"height", turned ? 160 : 120}});
     }
     picture("png", "IMG_0005.PNG", "IMG_0005.PNG",

@@ -2,6 +2,7 @@
 
 #include "AacToWav.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -295,6 +296,25 @@ double dominantFrequency(const std::vector<double>& all, int rate) {
         }
     }
     return best;
+}
+
+QByteArray jpegWithOrientation(const QImage& image, int orientation) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    QByteArray exif("Exif\0\0", 6);
+    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8);       // big-endian TIFF, first IFD at 8
+    exif += QByteArray("\0\x01", 2);                   // one entry
+    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // orientation, SHORT, count 1
+    exif += char(0) + QByteArray(1, char(orientation)) + QByteArray(2, '\0');
+    exif += QByteArray(4, '\0'); // no next IFD
+    const int length = int(exif.size()) + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char((length >> 8) & 0xFF);
+    segment += char(length & 0xFF);
+    segment += exif;
+    return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
 } // namespace test_media

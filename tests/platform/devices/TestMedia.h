@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class QImage;
+
 #include <optional>
 #include <vector>
 
@@ -25,6 +27,9 @@ struct Probe {
 };
 // What a media file holds; size empty when it cannot be read.
 Probe probe(const QString& path);
+
+// JPEG bytes of the picture with an EXIF block that holds only the orientation tag (1 to 8).
+QByteArray jpegWithOrientation(const QImage& image, int orientation);
 
 // HEIC bytes of a red picture (with noise when asked, so it does not compress to almost
 // nothing), or empty when this libheif has no HEVC encoder.

@@ -1,6 +1,7 @@
 #include "PlatformServer.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
+#include "TestMedia.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -17,30 +19,35 @@ using namespace testing_support;
 
 namespace {
 
-// The header of a PNG that claims the size and holds no pixels: enough for a reader to
-// learn how much it would have to allocate.
-QByteArray pngHeaderClaiming(quint32 width, quint32 height) {
-    QByteArray ihdr("IHDR");
+// One PNG chunk: its length, type and data, and their CRC.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
     char number[4];
-    qToBigEndian(width, number);
-    ihdr.append(number, 4);
-    qToBigEndian(height, number);
-    ihdr.append(number, 4);
-    ihdr.append("\x08\x06\x00\x00\x00", 5);
+    qToBigEndian(quint32(data.size()), number);
+    QByteArray chunk(number, 4);
+    const QByteArray typed = type + data;
     quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : ihdr) {
+    for (const char byte : typed) {
         crc ^= quint8(byte);
         for (int bit = 0; bit < 8; ++bit) {
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
         }
     }
-    QByteArray png("\x89PNG\r\n\x1A\n", 8);
-    qToBigEndian(quint32(13), number);
-    png.append(number, 4);
-    png.append(ihdr);
     qToBigEndian(~crc, number);
-    png.append(number, 4);
-    return png;
+    return chunk + typed + QByteArray(number, 4);
+}
+
+// A PNG that claims the size and holds no pixels: enough for a reader to learn how much it would
+// have to decode.
+QByteArray pngHeaderClaiming(quint32 width, quint32 height) {
+    char number[4];
+    QByteArray header;
+    qToBigEndian(width, number);
+    header.append(number, 4);
+    qToBigEndian(height, number);
+    header.append(number, 4);
+    header.append("\x08\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", {}) +
+           pngChunk("IEND", {});
 }
 
 class PictureVariants : public ::testing::Test {
@@ -156,8 +163,6 @@ TEST_F(PictureVariants, NamesThatAreNoVariantOfAStoredFileAnswerNotFound) {
         // A copy that was made is no source of another.
         "/files/small.png_100x100.png_20x20.png",
         "/files/x.bmp_100x100.png_20x20.png",
-        // A source that would decode past the bound.
-        "/files/huge.png_100x100.png",
         // The source must be a picture.
         "/files/notes.txt_100x100_40.jpg",
     };
@@ -167,4 +172,57 @@ TEST_F(PictureVariants, NamesThatAreNoVariantOfAStoredFileAnswerNotFound) {
     }
     // A name that climbs out is reduced to its base name, inside the folder.
     EXPECT_EQ(harness.http("GET", QStringLiteral("/files/..%2F..%2Fbig.jpg_960x960.jpg")).status, 200);
+}
+
+// A picture past what a decoder takes whole (36 megapixels, where Qt stops at 128 MB, some 32) is
+// made small as it is decoded, a few rows at a time, turned as its EXIF orientation says; one
+// past the server's own bound on pixels is refused with why, not answered as a name of nothing.
+TEST_F(PictureVariants, ALargePictureIsMadeSmallAsItIsDecodedAndOneTooLargeIsRefusedWithWhy) {
+    {
+        QImage large(6000, 6000, QImage::Format_RGB32);
+        large.fill(Qt::blue);
+        QPainter painter(&large);
+        painter.fillRect(0, 0, 3000, 3000, Qt::red);
+        painter.end();
+        ASSERT_TRUE(large.save(path("large.png"), "PNG"));
+        // Stored 400 x 300 with its left half red; shown turned a quarter to the right, 300 x 400,
+        // its top half red.
+        QImage stored(400, 300, QImage::Format_RGB32);
+        stored.fill(Qt::blue);
+        painter.begin(&stored);
+        painter.fillRect(0, 0, 200, 300, Qt::red);
+        painter.end();
+        writeFile(path("turned.jpg"), test_media::jpegWithOrientation(stored, 6));
+        QFile huge(path("huge.png"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write(pngHeaderClaiming(30000, 30000));
+    }
+    const auto isRed = [](const QColor& colour) { return colour.red() > 200 && colour.blue() < 60; };
+    const auto isBlue = [](const QColor& colour) { return colour.blue() > 200 && colour.red() < 60; };
+    const struct {
+        const char* path;
+        QSize size;
+        QPoint red;
+        QPoint blue;
+    } made[] = {
+        {"/files/large.png_960x960.png", QSize(960, 960), QPoint(240, 240), QPoint(720, 720)},
+        // The box is not square: fitted before the turn, the copy would be 75 x 100.
+        {"/files/turned.jpg_60x200.jpg", QSize(60, 80), QPoint(30, 15), QPoint(30, 65)},
+    };
+    for (const auto& c : made) {
+        SCOPED_TRACE(c.path);
+        const auto answer = harness.http("GET", QString::fromUtf8(c.path));
+        ASSERT_EQ(answer.status, 200) << answer.body.constData();
+        const QImage copy = QImage::fromData(answer.body);
+        EXPECT_EQ(copy.size(), c.size);
+        EXPECT_TRUE(isRed(copy.pixelColor(c.red)));
+        EXPECT_TRUE(isBlue(copy.pixelColor(c.blue)));
+    }
+
+    for (int asked = 0; asked < 2; ++asked) {
+        const auto refused = harness.http("GET", QStringLiteral("/files/huge.png_100x100.png"));
+        EXPECT_EQ(refused.status, 422);
+        EXPECT_TRUE(refused.json().value("error").toString().contains("too large"))
+            << refused.body.constData();
+    }
 }

@@ -38,12 +38,13 @@ TEST(PictureWorkshop, WorkRunsOffTheCallersThreadOneJobPerSourceAtATime) {
     };
     for (int i = 0; i < 3; ++i) {
         const QByteArray name = "a" + QByteArray::number(i);
-        ASSERT_TRUE(
-            workshop.run(QStringLiteral("a.jpg"), QString::fromLatin1(name), job(true, name),
-                         [&answers](const QByteArray& bytes) { answers << QString::fromLatin1(bytes); }));
+        ASSERT_TRUE(workshop.run(
+            QStringLiteral("a.jpg"), QString::fromLatin1(name), job(true, name),
+            [&answers](const PictureWorkshop::Made& made) { answers << QString::fromLatin1(made.bytes); }));
     }
-    ASSERT_TRUE(workshop.run(QStringLiteral("b.jpg"), QStringLiteral("b"), job(false, "b"),
-                             [&answers](const QByteArray& bytes) { answers << QString::fromLatin1(bytes); }));
+    ASSERT_TRUE(workshop.run(
+        QStringLiteral("b.jpg"), QStringLiteral("b"), job(false, "b"),
+        [&answers](const PictureWorkshop::Made& made) { answers << QString::fromLatin1(made.bytes); }));
     // One of a.jpg's jobs and b.jpg's run together; the caller's loop is free meanwhile.
     ASSERT_TRUE(waitFor([&] { return running.load() == 2; }));
     processEvents();
@@ -68,7 +69,9 @@ TEST(PictureWorkshop, EqualJobsShareOneRunAndTheQueueHasABound) {
         return QByteArray("made");
     };
     int answered = 0;
-    const auto done = [&answered](const QByteArray& bytes) { answered += bytes == "made" ? 1 : 0; };
+    const auto done = [&answered](const PictureWorkshop::Made& made) {
+        answered += made.bytes == "made" ? 1 : 0;
+    };
     ASSERT_TRUE(workshop.run(QStringLiteral("s"), QStringLiteral("same"), work, done));
     ASSERT_TRUE(workshop.run(QStringLiteral("s"), QStringLiteral("same"), work, done));
     ASSERT_TRUE(workshop.run(QStringLiteral("t"), QStringLiteral("other"), work, done));

@@ -4,6 +4,7 @@
 #include "RawHttpClient.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 #include "UploadAllowance.h"
 
@@ -273,6 +274,38 @@ TEST_F(Upload, TheSameFileSentAgainIsAnsweredWithTheFileKeptBefore) {
     const QString keptAgain = urlOf(upload(form({{"IMG_0003.JPG", bytes}})));
     EXPECT_NE(keptAgain, url);
     EXPECT_EQ(download(keptAgain), bytes);
+}
+
+// A files folder that cannot be written (a read-only file system) is told as such, on both hosts,
+// in the words a refused change uses.
+TEST_F(Upload, AFolderThatCannotBeWrittenIsToldAsSuch) {
+    SmallDisk readOnly(1024 * 1024, true);
+    if (!readOnly.error().isEmpty()) {
+        GTEST_SKIP() << readOnly.error().toStdString();
+    }
+    const QString files = harness.server().context().filesDir;
+    ASSERT_TRUE(QDir().rename(files, files + ".writable"));
+    ASSERT_TRUE(QFile::link(readOnly.path(), files));
+    const std::string kCannotWrite = "数据无法写入，请检查数据文件夹的权限";
+
+    const auto refused = upload(form({{"a.txt", "hello"}}));
+    EXPECT_EQ(refused.status, 500);
+    EXPECT_EQ(refused.json().value("msg").toString().toStdString(), kCannotWrite);
+    const QByteArray apiForm =
+        "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n10001\r\n--" + kBoundary +
+        "\r\nContent-Disposition: form-data; name=\"session_token\"\r\n\r\n" + session.toUtf8() + "\r\n--" +
+        kBoundary +
+        "\r\nContent-Disposition: form-data; name=\"filename\"; filename=\"a.png\"\r\n\r\n"
+        "png bytes\r\n--" +
+        kBoundary + "--\r\n";
+    const auto refusedByApi = harness.http("POST", "/api?c=file&m=upFile&dataType=json", apiForm,
+                                           {{"Content-Type", "multipart/form-data; boundary=" + kBoundary}});
+    EXPECT_EQ(refusedByApi.status, 500);
+    EXPECT_EQ(refusedByApi.json().value("error").toString().toStdString(), kCannotWrite);
+
+    ASSERT_TRUE(QFile::remove(files));
+    ASSERT_TRUE(QDir().rename(files + ".writable", files));
+    EXPECT_EQ(upload(form({{"a.txt", "hello"}})).json().value("code").toInt(), 100);
 }
 
 TEST_F(Upload, EachUserUploadsAtABoundedRateAndWhoWaitsUploadsAgain) {

@@ -100,7 +100,8 @@ std::optional<RawHttpClient::Response> RawHttpClient::response(int timeoutMs) {
             }
             Response response;
             const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
-            response.status = lines.first().split(' ').value(1).toInt();
+            response.statusLine = lines.first().trimmed();
+            response.status = response.statusLine.split(' ').value(1).toInt();
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const QByteArray line = lines.at(i).trimmed();
                 const qsizetype colon = line.indexOf(':');

@@ -19,6 +19,7 @@ namespace testing_support {
 class RawHttpClient {
 public:
     struct Response {
+        QByteArray statusLine; // without its line end
         int status = 0;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;

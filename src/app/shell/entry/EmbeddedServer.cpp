@@ -18,6 +18,9 @@ QString cannotStartText(DataFault fault) {
         return QStringLiteral("澜序通的本地服务器数据无法写入，请检查数据文件夹的权限。");
     case DataFault::InUse:
         return QStringLiteral("澜序通的本地服务器数据正被另一个程序使用，请关闭它后再打开。");
+    case DataFault::IoError:
+        // The disk, not the data: moving the data aside would not help, and is not offered.
+        return QStringLiteral("磁盘读写出错，澜序通的本地服务器无法读取数据。请检查磁盘后再打开。");
     case DataFault::None:
     case DataFault::Damaged:
     case DataFault::Other:

@@ -1,10 +1,11 @@
 // The client's own platform server on a home whose server data cannot be opened: the person is
 // told why, and for damaged data (found at the start or by a request later) may move it aside and
-// start afresh; the client's own store stays as it was.
+// start afresh; the client's own store stays as it was. A disk that fails is told as such.
 #include "EmbeddedServer.h"
 
 #include "CommandRegistry.h"
 #include "DamagedStore.h"
+#include "PassThroughDisk.h"
 #include "Paths.h"
 #include "PlatformServer.h"
 #include "ServerContext.h"
@@ -205,5 +206,49 @@ TEST(EmbeddedServer, DataHeldByAnotherServerIsToldAndNothingMoves) {
     EXPECT_FALSE(EmbeddedServer::start(folder, EmbeddedServer::messageBoxes(), &error));
     EXPECT_TRUE(shown.contains("另一个程序")) << shown.toStdString();
     EXPECT_TRUE(QDir(home.path()).entryList({"server-data.damaged-*"}, QDir::Dirs).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder + "/server.sqlite"));
+}
+
+// A disk that fails to read or write is told as such, while the client runs and at the start:
+// moving the data aside would not mend it, and is not offered.
+TEST(EmbeddedServer, ADiskThatFailsIsToldAsOneAndNoFreshStartIsOffered) {
+    testing_support::PassThroughDisk disk({.uncached = true});
+    if (!disk.error().isEmpty()) {
+        GTEST_SKIP() << disk.error().toStdString();
+    }
+    const QString folder = disk.path() + "/server-data";
+    {
+        SCOPED_TRACE("while running");
+        QString error;
+        const auto embedded = EmbeddedServer::start(folder, EmbeddedServer::messageBoxes(), &error);
+        ASSERT_TRUE(embedded) << error.toStdString();
+        QString stopped;
+        embedded->whenStopped([&stopped](const QString& reason) { stopped = reason; });
+        QString shown;
+        AlertAnswer answer(QStringLiteral("退出"), &shown);
+        disk.fail(testing_support::PassThroughDisk::Failing::Everything);
+        const Envelope refused =
+            embedded->server()
+                ->commands()
+                .find("customer.visitor.msg.send")
+                ->handler(CommandRequest{
+                    kReader,
+                    {{"content", R"({"type":"0","content":"磁盘"})"}, {"pro_msg_id", "failing-disk"}},
+                    embedded->server()->context()});
+        EXPECT_TRUE(refused.msg.startsWith("磁盘读写出错")) << refused.msg.toStdString();
+        testing_support::processEvents(20);
+        EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+        EXPECT_TRUE(stopped.isEmpty()) << stopped.toStdString();
+        disk.fail(testing_support::PassThroughDisk::Failing::Nothing);
+    }
+    SCOPED_TRACE("at the start");
+    disk.fail(testing_support::PassThroughDisk::Failing::Data);
+    QString shown;
+    AlertAnswer answer(QStringLiteral("退出"), &shown);
+    QString error;
+    EXPECT_FALSE(EmbeddedServer::start(folder, EmbeddedServer::messageBoxes(), &error));
+    EXPECT_TRUE(shown.contains("磁盘读写出错")) << shown.toStdString();
+    disk.fail(testing_support::PassThroughDisk::Failing::Nothing);
+    EXPECT_TRUE(asideIn(disk.path()).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(folder + "/server.sqlite"));
 }

@@ -1,5 +1,5 @@
 #define FUSE_USE_VERSION 31
-#include "NoLockDisk.h"
+#include "PassThroughDisk.h"
 
 #include <QFile>
 
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -21,13 +23,21 @@ namespace testing_support {
 
 namespace {
 
-// How error() begins: the reason a test skips with, which CI does not let pass.
-const QString kUnavailable = QStringLiteral("no file system without locks can be made here: ");
+const PassThroughDisk::Served& served() {
+    return *static_cast<const PassThroughDisk::Served*>(fuse_get_context()->private_data);
+}
+
+using Failing = PassThroughDisk::Failing;
+
+// Whether a call of this kind fails now.
+bool failing(Failing kind) {
+    const Failing now = served().failing->load();
+    return now == Failing::Everything || (now == Failing::Data && kind == Failing::Data);
+}
 
 // Each call is passed through to the backing folder: the path the kernel names, under it.
 std::string backed(const char* path) {
-    const auto* backing = static_cast<const QByteArray*>(fuse_get_context()->private_data);
-    return backing->toStdString() + path;
+    return served().backingPath.toStdString() + path;
 }
 
 int result(int returned) {
@@ -35,10 +45,16 @@ int result(int returned) {
 }
 
 int getattr(const char* path, struct stat* st, fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(fi ? ::fstat(int(fi->fh), st) : ::lstat(backed(path).c_str(), st));
 }
 
 int readlink(const char* path, char* buffer, size_t size) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     const ssize_t length = ::readlink(backed(path).c_str(), buffer, size - 1);
     if (length < 0) {
         return -errno;
@@ -48,22 +64,37 @@ int readlink(const char* path, char* buffer, size_t size) {
 }
 
 int mkdir(const char* path, mode_t mode) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::mkdir(backed(path).c_str(), mode));
 }
 
 int unlink(const char* path) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::unlink(backed(path).c_str()));
 }
 
 int rmdir(const char* path) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::rmdir(backed(path).c_str()));
 }
 
 int symlink(const char* target, const char* path) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::symlink(target, backed(path).c_str()));
 }
 
 int rename(const char* from, const char* to, unsigned int flags) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     if (flags != 0) {
         return -EINVAL;
     }
@@ -71,55 +102,87 @@ int rename(const char* from, const char* to, unsigned int flags) {
 }
 
 int link(const char* from, const char* to) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::link(backed(from).c_str(), backed(to).c_str()));
 }
 
 int chmod(const char* path, mode_t mode, fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(fi ? ::fchmod(int(fi->fh), mode) : ::chmod(backed(path).c_str(), mode));
 }
 
 int chown(const char* path, uid_t uid, gid_t gid, fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(fi ? ::fchown(int(fi->fh), uid, gid) : ::lchown(backed(path).c_str(), uid, gid));
 }
 
 int truncate(const char* path, off_t size, fuse_file_info* fi) {
+    if (failing(Failing::Data)) {
+        return -EIO;
+    }
     return result(fi ? ::ftruncate(int(fi->fh), size) : ::truncate(backed(path).c_str(), size));
 }
 
 int utimens(const char* path, const timespec times[2], fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(fi ? ::futimens(int(fi->fh), times)
                      : ::utimensat(AT_FDCWD, backed(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
 }
 
 int open(const char* path, fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     const int fd = ::open(backed(path).c_str(), fi->flags);
     if (fd < 0) {
         return -errno;
     }
     fi->fh = uint64_t(fd);
+    fi->direct_io = served().behaviour.uncached ? 1 : 0;
     return 0;
 }
 
 int create(const char* path, mode_t mode, fuse_file_info* fi) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     const int fd = ::open(backed(path).c_str(), fi->flags, mode);
     if (fd < 0) {
         return -errno;
     }
     fi->fh = uint64_t(fd);
+    fi->direct_io = served().behaviour.uncached ? 1 : 0;
     return 0;
 }
 
 int read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
+    if (failing(Failing::Data)) {
+        return -EIO;
+    }
     const ssize_t done = ::pread(int(fi->fh), buffer, size, offset);
     return done < 0 ? -errno : int(done);
 }
 
 int write(const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
+    if (failing(Failing::Data)) {
+        return -EIO;
+    }
     const ssize_t done = ::pwrite(int(fi->fh), buffer, size, offset);
     return done < 0 ? -errno : int(done);
 }
 
 int statfs(const char* path, struct statvfs* st) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::statvfs(backed(path).c_str(), st));
 }
 
@@ -129,11 +192,17 @@ int release(const char*, fuse_file_info* fi) {
 }
 
 int fsync(const char*, int dataOnly, fuse_file_info* fi) {
+    if (failing(Failing::Data)) {
+        return -EIO;
+    }
     return result(dataOnly ? ::fdatasync(int(fi->fh)) : ::fsync(int(fi->fh)));
 }
 
 int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
             fuse_readdir_flags) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     DIR* dir = ::opendir(backed(path).c_str());
     if (!dir) {
         return -errno;
@@ -151,20 +220,22 @@ int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
 }
 
 int access(const char* path, int mask) {
+    if (failing(Failing::Everything)) {
+        return -EIO;
+    }
     return result(::access(backed(path).c_str(), mask));
 }
 
-// What the file system is here for.
-int flock(const char*, fuse_file_info*, int) {
+int refusedFlock(const char*, fuse_file_info*, int) {
     return -ENOLCK;
 }
 
 // Nothing is ever held, so there is nothing to let go.
-int lock(const char*, fuse_file_info*, int, struct flock* lock) {
+int refusedRecordLock(const char*, fuse_file_info*, int, struct flock* lock) {
     return lock->l_type == F_UNLCK ? 0 : -ENOLCK;
 }
 
-fuse_operations operations(NoLockDisk::Refuses refuses) {
+fuse_operations operations(const PassThroughDisk::Behaviour& behaviour) {
     fuse_operations ops{};
     ops.getattr = getattr;
     ops.readlink = readlink;
@@ -187,10 +258,13 @@ fuse_operations operations(NoLockDisk::Refuses refuses) {
     ops.access = access;
     ops.create = create;
     ops.utimens = utimens;
-    ops.flock = flock;
-    // Without a record-lock call the kernel keeps fcntl() locks itself.
-    if (refuses == NoLockDisk::Refuses::EveryLock) {
-        ops.lock = lock;
+    // The kernel keeps the locks the file system has no call for: fcntl() record locks (SQLite's
+    // work there) and flock(), each unless it is refused.
+    if (behaviour.refuseFlock) {
+        ops.flock = refusedFlock;
+    }
+    if (behaviour.refuseRecordLocks) {
+        ops.lock = refusedRecordLock;
     }
     ops.init = [](fuse_conn_info*, fuse_config* config) -> void* {
         config->use_ino = 1;
@@ -199,25 +273,34 @@ fuse_operations operations(NoLockDisk::Refuses refuses) {
     return ops;
 }
 
+// How error() begins: the reason a test skips with, which CI does not let pass.
+const QString kUnavailable = QStringLiteral("no FUSE file system can be made here: ");
+
 } // namespace
 
-NoLockDisk::NoLockDisk(Refuses refuses) {
+PassThroughDisk::PassThroughDisk(Behaviour behaviour) {
     if (!m_backing.isValid() || !m_mountPoint.isValid()) {
         m_error = kUnavailable + QStringLiteral("no temporary folder");
         return;
     }
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        m_error =
-            kUnavailable +
-            QStringLiteral("cannot use /dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        m_error = kUnavailable +
+                  QStringLiteral("cannot use /dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
-    m_backingPath = QFile::encodeName(m_backing.path());
-    char program[] = "lanxu-nolock-disk";
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<Failing>), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        m_error = kUnavailable + QStringLiteral("cannot share memory with the FUSE server");
+        return;
+    }
+    m_failing = new (shared) std::atomic<Failing>(Failing::Nothing);
+    m_served = Served{QFile::encodeName(m_backing.path()), behaviour, m_failing};
+    char program[] = "lanxu-pass-through-disk";
     char* arguments[] = {program, nullptr};
     fuse_args args = FUSE_ARGS_INIT(1, arguments);
-    const fuse_operations ops = operations(refuses);
-    m_fuse = fuse_new(&args, &ops, sizeof ops, &m_backingPath);
+    const fuse_operations ops = operations(behaviour);
+    m_fuse = fuse_new(&args, &ops, sizeof ops, &m_served);
     fuse_opt_free_args(&args);
     if (!m_fuse) {
         m_error = kUnavailable + QStringLiteral("cannot make a FUSE file system");
@@ -238,11 +321,11 @@ NoLockDisk::NoLockDisk(Refuses refuses) {
     }
     if (m_server < 0) {
         m_error = kUnavailable + QStringLiteral("cannot start the FUSE server: %1")
-                                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
 }
 
-NoLockDisk::~NoLockDisk() {
+PassThroughDisk::~PassThroughDisk() {
     if (m_server > 0) {
         ::kill(m_server, SIGKILL);
         ::waitpid(m_server, nullptr, 0);
@@ -253,6 +336,13 @@ NoLockDisk::~NoLockDisk() {
     if (m_fuse) {
         fuse_destroy(m_fuse); // closes the last hold on the file system
     }
+    if (m_failing) {
+        ::munmap(m_failing, sizeof(std::atomic<Failing>));
+    }
+}
+
+void PassThroughDisk::fail(Failing what) {
+    m_failing->store(what);
 }
 
 } // namespace testing_support
