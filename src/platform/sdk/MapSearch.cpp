@@ -15,16 +15,20 @@ namespace {
 std::mutex gMutex; // guards gServiceUrl
 QUrl gServiceUrl;
 
+// A place off the globe is left out: picked, it would become a location message with no place.
 QList<MapPoiInfo> poisOf(const QJsonArray& array) {
     QList<MapPoiInfo> pois;
     for (const QJsonValue& value : array) {
         const QJsonObject place = value.toObject();
-        pois.append(
-            {place.value(QStringLiteral("uid")).toString(),
-             place.value(QStringLiteral("name")).toString(),
-             place.value(QStringLiteral("address")).toString(),
-             place.value(QStringLiteral("city")).toString(),
-             {place.value(QStringLiteral("lat")).toDouble(), place.value(QStringLiteral("lng")).toDouble()}});
+        const CLLocationCoordinate2D pt{place.value(QStringLiteral("lat")).toDouble(),
+                                        place.value(QStringLiteral("lng")).toDouble()};
+        if (!map_coordinates::isOnGlobe(pt)) {
+            continue;
+        }
+        pois.append({place.value(QStringLiteral("uid")).toString(),
+                     place.value(QStringLiteral("name")).toString(),
+                     place.value(QStringLiteral("address")).toString(),
+                     place.value(QStringLiteral("city")).toString(), pt});
     }
     return pois;
 }

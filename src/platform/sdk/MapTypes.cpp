@@ -34,6 +34,11 @@ bool outsideChina(const CLLocationCoordinate2D& c) {
 
 namespace map_coordinates {
 
+bool isOnGlobe(const CLLocationCoordinate2D& c) {
+    // NaN fails both comparisons.
+    return std::abs(c.latitude) <= 90 && std::abs(c.longitude) <= 180;
+}
+
 CLLocationCoordinate2D wgs84ToGcj02(const CLLocationCoordinate2D& wgs) {
     if (outsideChina(wgs)) {
         return wgs;

@@ -70,6 +70,8 @@ struct MapPoiInfo {
 // the map's BD-09 (a further offset of GCJ-02), with the published conversions. GCJ-02 has no
 // closed inverse: its WGS-84 point is found by iteration, within a millimetre.
 namespace map_coordinates {
+// Finite, the latitude within ±90° and the longitude within ±180°: a point the map can show.
+[[nodiscard]] bool isOnGlobe(const CLLocationCoordinate2D& c);
 [[nodiscard]] CLLocationCoordinate2D wgs84ToGcj02(const CLLocationCoordinate2D& wgs);
 [[nodiscard]] CLLocationCoordinate2D gcj02ToWgs84(const CLLocationCoordinate2D& gcj);
 [[nodiscard]] CLLocationCoordinate2D gcj02ToBd09(const CLLocationCoordinate2D& gcj);

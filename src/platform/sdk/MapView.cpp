@@ -17,6 +17,12 @@ constexpr double kMaxZoom = 21;
 constexpr double kTile = 256;
 // Road spacing of the drawn map, in world points at zoom 0 scale, per level of detail.
 constexpr double kRoadEvery = 0.0025;
+// Roads at least this far apart on screen, in points.
+constexpr double kRoadsApart = 60;
+// Doublings of the road spacing from kRoadEvery to the whole world, with room to spare.
+constexpr int kMaxRoadDoublings = 40;
+// More roads than a screen can hold at kRoadsApart, with room to spare.
+constexpr double kMaxRoads = 200;
 
 } // namespace
 
@@ -54,12 +60,18 @@ CLLocationCoordinate2D MapView::convertPoint(const QPointF& point) const {
 }
 
 void MapView::setZoomLevel(double zoomLevel) {
+    if (std::isnan(zoomLevel)) {
+        return;
+    }
     m_zoomLevel = std::clamp(zoomLevel, kMinZoom, kMaxZoom);
     update();
     regionChanged(MapRegionChangeReason::APIs, false);
 }
 
 void MapView::setCenterCoordinate(const CLLocationCoordinate2D& center, bool animated) {
+    if (!map_coordinates::isOnGlobe(center)) {
+        return;
+    }
     m_center = center;
     update();
     regionChanged(MapRegionChangeReason::APIs, animated);
@@ -74,6 +86,9 @@ MapCoordinateRegion MapView::region() const {
 }
 
 void MapView::setRegion(const MapCoordinateRegion& region, bool animated) {
+    if (!map_coordinates::isOnGlobe(region.center)) {
+        return;
+    }
     m_center = region.center;
     if (region.span.longitudeDelta > 0 && width() > 0) {
         // The zoom at which the span fills the width.
@@ -144,23 +159,34 @@ void MapView::drawBackground(QPainter& painter) {
     // Blocks and roads on a fixed coordinate grid, so they move with the map.
     const CLLocationCoordinate2D topLeft = convertPoint(QPointF(0, 0));
     const CLLocationCoordinate2D bottomRight = convertPoint(QPointF(width(), height()));
+    const auto roadsApart = [this](double step) {
+        return std::abs(convertCoordinate({m_center.latitude, m_center.longitude + step}).x() -
+                        width() / 2.0);
+    };
     double step = kRoadEvery;
-    while (std::abs(convertCoordinate({m_center.latitude, m_center.longitude + step}).x() - width() / 2.0) <
-           60) {
+    for (int doubling = 0; doubling < kMaxRoadDoublings && roadsApart(step) < kRoadsApart; ++doubling) {
         step *= 2;
+    }
+    // Counted, not stepped by value: a step too small to change a coordinate would never end.
+    const double lngFirst = std::floor(topLeft.longitude / step);
+    const double lngRoads = std::floor(bottomRight.longitude / step) + 1 - lngFirst;
+    const double latFirst = std::floor(bottomRight.latitude / step);
+    const double latRoads = std::floor(topLeft.latitude / step) + 1 - latFirst;
+    if (!(lngRoads >= 0 && lngRoads <= kMaxRoads && latRoads >= 0 && latRoads <= kMaxRoads)) {
+        return;
     }
     QPen major(QColor(0xFF, 0xFF, 0xFF), 6);
     QPen minor(QColor(0xFF, 0xFF, 0xFF), 3);
-    const double lngStart = std::floor(topLeft.longitude / step) * step;
-    for (double lng = lngStart; lng <= bottomRight.longitude + step; lng += step) {
-        const double x = convertCoordinate({m_center.latitude, lng}).x();
-        painter.setPen(std::fmod(std::abs(std::round(lng / step)), 4.0) == 0 ? major : minor);
+    for (int road = 0; road <= int(lngRoads); ++road) {
+        const double index = lngFirst + road;
+        const double x = convertCoordinate({m_center.latitude, index * step}).x();
+        painter.setPen(std::fmod(std::abs(index), 4.0) == 0 ? major : minor);
         painter.drawLine(QPointF(x, 0), QPointF(x, height()));
     }
-    const double latStart = std::floor(bottomRight.latitude / step) * step;
-    for (double lat = latStart; lat <= topLeft.latitude + step; lat += step) {
-        const double y = convertCoordinate({lat, m_center.longitude}).y();
-        painter.setPen(std::fmod(std::abs(std::round(lat / step)), 4.0) == 0 ? major : minor);
+    for (int road = 0; road <= int(latRoads); ++road) {
+        const double index = latFirst + road;
+        const double y = convertCoordinate({index * step, m_center.longitude}).y();
+        painter.setPen(std::fmod(std::abs(index), 4.0) == 0 ? major : minor);
         painter.drawLine(QPointF(0, y), QPointF(width(), y));
     }
     // A river and a park, placed by coordinate.
@@ -177,6 +203,12 @@ void MapView::drawBackground(QPainter& painter) {
     painter.drawPath(river);
 }
 
+bool MapView::isOnScreen(const QRectF& box) const {
+    // A point off the globe converts to an infinity or NaN, which the painter cannot take.
+    return std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.right()) &&
+           std::isfinite(box.bottom()) && box.intersects(QRectF(rect()));
+}
+
 void MapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -191,13 +223,18 @@ void MapView::paintEvent(QPaintEvent*) {
         const QSizeF size = QSizeF(image.size()) / image.devicePixelRatio();
         const QPointF at = convertCoordinate(annotation.coordinate);
         // A pin stands on its point.
-        painter.drawImage(
-            QRectF(at.x() - size.width() / 2, at.y() - size.height(), size.width(), size.height()), image);
+        const QRectF pin(at.x() - size.width() / 2, at.y() - size.height(), size.width(), size.height());
+        if (isOnScreen(pin)) {
+            painter.drawImage(pin, image);
+        }
     }
 
     if (m_showsUserLocation && m_userLocation.location) {
         const QPointF at = convertCoordinate(m_userLocation.location->coordinate);
-        if (m_userLocation.heading) {
+        if (!isOnScreen(QRectF(at - QPointF(28, 28), QSizeF(56, 56)))) {
+            return;
+        }
+        if (m_userLocation.heading && std::isfinite(m_userLocation.heading->trueHeading)) {
             painter.save();
             painter.translate(at);
             painter.rotate(m_userLocation.heading->trueHeading);

@@ -54,7 +54,8 @@ struct MapUserLocation {
 // The map SDK's map view: a Web-Mercator projection of BD-09 coordinates at a zoom level
 // (3 to 21; at level z the world is 256 × 2^z points wide), a centre, point annotations,
 // the user's dot with its heading, and drags that move the centre. A drag ends with a region
-// change of reason Gesture; centre, zoom and region set by the program end with APIs.
+// change of reason Gesture; centre, zoom and region set by the program end with APIs. A centre off
+// the globe (not finite, past 90° or 180°) is not taken, and what lies off the globe is not drawn.
 class MapView : public QWidget {
     Q_OBJECT
 public:
@@ -107,6 +108,7 @@ private:
     [[nodiscard]] double worldSize() const;
     void regionChanged(MapRegionChangeReason reason, bool animated);
     void drawBackground(QPainter& painter);
+    [[nodiscard]] bool isOnScreen(const QRectF& box) const;
 
     MapViewDelegate* m_delegate = nullptr;
     double m_zoomLevel = 12;

@@ -176,6 +176,29 @@ TEST(MapSearch, AFailedRequestOrAReplyWithoutAnObjectGivesTheNetworkError) {
     }
 }
 
+// Places a server puts off the globe are left out; those at its edges stay.
+TEST(MapSearch, PlacesOffTheGlobeAreLeftOut) {
+    HttpTestServer server;
+    server.on(QStringLiteral("/map/search"), [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {{"Content-Type", "application/json"}}, R"({"status":0,"pois":[
+            {"uid":"far east","lat":31.2,"lng":1e308},{"uid":"far west","lat":31.2,"lng":-1e308},
+            {"uid":"past the pole","lat":90.5,"lng":121.5},{"uid":"past the date line","lat":31.2,"lng":180.5},
+            {"uid":"shop","lat":31.2,"lng":121.5},{"uid":"pole","lat":-90,"lng":180}]})"};
+    });
+    MapSearch::setServiceUrl(server.url(QStringLiteral("/")));
+    MapSearch search;
+    std::optional<QStringList> kept;
+    search.poiSearchInCity(QStringLiteral("店"), QStringLiteral("上海"), 20, 0,
+                           [&](int, const QList<MapPoiInfo>& pois) {
+                               kept.emplace();
+                               for (const MapPoiInfo& place : pois) {
+                                   *kept << place.uid;
+                               }
+                           });
+    ASSERT_TRUE(waitFor([&] { return kept.has_value(); }));
+    EXPECT_EQ(*kept, (QStringList{"shop", "pole"}));
+}
+
 // An answer of as many places as its bound holds (places that name only their id, the smallest
 // that still are places) is read into places on a worker, never on the window's thread, which
 // keeps turning while it is read; every place arrives whole, in order.

@@ -6,6 +6,7 @@
 #include "ImageLoader.h"
 #include "Md5Hex.h"
 #include "MediaProbe.h"
+#include "MessageNumberRanges.h"
 #include "NotificationCenter.h"
 #include "RVFileManagerHelper.h"
 #include "RVMessageItem.h"
@@ -100,8 +101,11 @@ std::shared_ptr<WQAsset> WQAsset::assetWithMessage(const RVMessageItem& message)
     }
     if (!message.content.isEmpty()) {
         const QStringList size = WQMessageUtility::imageJsonDataParserSize(message.content);
-        if (size.size() == 2) {
-            asset->m_originResolution = QSizeF(size[0].toDouble(), size[1].toDouble());
+        const QSizeF stated = size.size() == 2 ? QSizeF(size[0].toDouble(), size[1].toDouble()) : QSizeF();
+        // A size out of range is unknown: the picture's own size stands in once it is loaded.
+        if (MessageNumberRanges::isDimension(stated.width()) &&
+            MessageNumberRanges::isDimension(stated.height())) {
+            asset->m_originResolution = stated;
         }
     }
     return asset;

@@ -7,12 +7,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <limits>
 #include <optional>
 
 // Reads record fields out of a server JSON object by key or dotted key path ("content.type").
 // Numbers and booleans are accepted as JSON values or as decimal texts; 64-bit ids never pass
 // through a double. A missing member, or one that cannot be read as the field's type (a number
-// beyond a 64-bit integer included), leaves the field unchanged.
+// beyond the field's integer included), leaves the field unchanged.
 class JsonReader {
 public:
     explicit JsonReader(QJsonObject object) : m_object(std::move(object)) {}
@@ -49,9 +50,12 @@ public:
     static bool toText(const FlatJsonValue& value, QString& out);
 
     // read() on a value already looked up: the field is left unchanged when it cannot be read.
+    // A number beyond int is unreadable as one, as one beyond qint64 is for a 64-bit field: cut
+    // to 32 bits it would read as another number.
     template <class Value> static void assign(const Value& value, int& out) {
         qint64 number = 0;
-        if (toInt64(value, number)) {
+        if (toInt64(value, number) && number >= std::numeric_limits<int>::min() &&
+            number <= std::numeric_limits<int>::max()) {
             out = static_cast<int>(number);
         }
     }

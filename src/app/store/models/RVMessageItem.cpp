@@ -3,6 +3,7 @@
 #include "DocumentsRelativePath.h"
 #include "FlatJsonObject.h"
 #include "JsonReader.h"
+#include "MessageNumberRanges.h"
 #include "RVMessageFormat.h"
 #include "RVSignedInUser.h"
 
@@ -101,6 +102,8 @@ std::shared_ptr<RVMessageItem> messageFrom(const Object& message, const Object* 
         read(*content, "expire_time", item->subTime);
     }
 
+    MessageNumberRanges::bound(*item);
+
     const qint64 uid = RVSignedInUser::uid();
     item->isMyMsg = uid != 0 && item->fromId == uid;
     item->status = stored(RVMessageStatus::Sent);
@@ -190,6 +193,9 @@ const orm::Binding<RVMessageItem>& RVMessageItem::binding() {
             {QStringLiteral("_chatUnreadIndex"),
              {QStringLiteral("chatId"), QStringLiteral("msgid")},
              QStringLiteral("\"isRead\" = 0 AND \"isMyMsg\" = 0")},
-        });
+        },
+        {},
+        // A row stored before its numbers were bounded when decoded reads as it would decode now.
+        [](T& record) { MessageNumberRanges::bound(record); });
     return instance;
 }

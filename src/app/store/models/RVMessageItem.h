@@ -94,8 +94,9 @@ struct RVMessageItem {
     [[nodiscard]] QString sdCacheURL(const std::function<bool(const QString&)>& diskCacheHas) const;
 
     // Decodes a server message record (a map, JSON text or JSON bytes, "content" an object or
-    // JSON text of one); null when the input is not a JSON object. Marks own messages and sets
-    // the status to sent.
+    // JSON text of one); null when the input is not a JSON object. Marks own messages, sets the
+    // status to sent and holds the numbers to their ranges (MessageNumberRanges), as a row read
+    // from the table is held.
     [[nodiscard]] static std::shared_ptr<RVMessageItem> parserOnlineMessage(const QVariant& input);
     // The same for a message object whose "content" the caller has decoded already: content is
     // that object, or any other value when the message has none.

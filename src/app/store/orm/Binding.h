@@ -29,9 +29,10 @@ template <class T, class M> Field<T> field(const char* name, M T::*member) {
 // per class and kept for the life of the process.
 template <class T> class Binding {
 public:
+    // afterRead, when given, is called on every record made from a row once its fields are set.
     Binding(std::vector<Field<T>> fields, QStringList primaryKey, std::vector<IndexDef> indexes = {},
-            QString primaryKeyName = {})
-        : m_fields(std::move(fields)) {
+            QString primaryKeyName = {}, std::function<void(T&)> afterRead = {})
+        : m_fields(std::move(fields)), m_afterRead(std::move(afterRead)) {
         for (const auto& field : m_fields) {
             m_schema.columns.push_back(field.column);
         }
@@ -68,6 +69,9 @@ public:
         for (size_t i = 0; i < m_fields.size() && i < row.size(); ++i) {
             m_fields[i].set(*record, row[i]);
         }
+        if (m_afterRead) {
+            m_afterRead(*record);
+        }
         return record;
     }
 
@@ -89,6 +93,7 @@ public:
 
 private:
     std::vector<Field<T>> m_fields;
+    std::function<void(T&)> m_afterRead;
     Schema m_schema;
 };
 

@@ -128,6 +128,35 @@ TEST_F(BrowserAsset, SizeClassesFollowTheScreen) {
     }
 }
 
+// The size a picture's content states is a peer's number: one no picture can have is unknown,
+// as if none were stated (the picture's own size stands in once it is loaded).
+TEST_F(BrowserAsset, AStatedSizeNoPictureCanHaveIsUnknown) {
+    const auto sizeContent = [](const QString& width, const QString& height) {
+        return QStringLiteral(R"({"type":"3","msg":"%1"}.^|{"type":"3","msg":"%2"}.^|)").arg(width, height);
+    };
+    const struct {
+        const char* width;
+        const char* height;
+        QSizeF stated;
+    } cases[] = {
+        {"640", "65535", QSizeF(640, 65535)},
+        {"1e308", "1e308", QSizeF()},
+        {"1", "1e308", QSizeF()},
+        {"nan", "480", QSizeF()},
+        {"640", "inf", QSizeF()},
+        {"-640", "480", QSizeF()},
+        {"65536", "480", QSizeF()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        RVMessageItem item = message(3, "http://h/a.jpg");
+        item.content = sizeContent(QString::fromLatin1(c.width), QString::fromLatin1(c.height));
+        auto asset = WQAsset::assetWithMessage(item);
+        EXPECT_EQ(asset->originResolution(), c.stated);
+        EXPECT_EQ(asset->resolutionType(), c.stated.isValid() ? WQAsset::Long : WQAsset::Normal);
+    }
+}
+
 TEST_F(BrowserAsset, ALargePictureLoadsItsReducedCopyThenTheFullSizeOnRequest) {
     auto asset = WQAsset::assetWithMessage(message(3, url("big.jpg"), {4000, 3000}));
     load(asset.get());

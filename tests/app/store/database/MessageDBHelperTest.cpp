@@ -1,6 +1,8 @@
 #include "RVMessageDBHelper.h"
 #include "StoreTestFixture.h"
 
+#include <limits>
+
 namespace {
 
 std::shared_ptr<RVMessageItem> message(const QString& guid, qint64 chatId, qint64 msgid, quint64 status = 0,
@@ -217,6 +219,47 @@ TEST_F(MessageDBHelperTest, ChatIdsBeyondThirtyTwoBitsAreFound) {
     ASSERT_TRUE(RVMessageDBHelper::insertMessages({message("wide", wideChat, 1), message("narrow", 7, 2)}));
     EXPECT_EQ(guidsOf(RVMessageDBHelper::selectMessageListWithChatId(wideChat, 0)), QStringList{"wide"});
     EXPECT_EQ(guidsOf(RVMessageDBHelper::selectMessagesBiggerThanMsgid(0, wideChat)), QStringList{"wide"});
+}
+
+// A row an earlier version stored from a peer's message, its numbers unchecked, reads with
+// them as unknown, on every read; a row of numbers inside their ranges reads as stored.
+TEST_F(MessageDBHelperTest, ARowStoredWithNumbersOutOfRangeReadsThemAsUnknown) {
+    auto wild = message("wild", 7, 1);
+    wild->latitude = 31.2;
+    wild->longitude = 1e308;
+    wild->filesize = -5;
+    wild->width = 2'000'000'000;
+    wild->height = -1;
+    wild->duration = std::numeric_limits<double>::infinity();
+    auto tame = message("tame", 7, 2);
+    tame->latitude = -31.2;
+    tame->longitude = 121.4;
+    tame->filesize = qint64(1) << 30;
+    tame->width = 4000;
+    tame->height = 3000;
+    tame->duration = 59.5;
+    ASSERT_TRUE(RVMessageDBHelper::insertMessages({wild, tame}));
+
+    const RVMessageList page = RVMessageDBHelper::selectMessageListWithChatId(7, 0);
+    ASSERT_EQ(page.size(), 2u);
+    for (const auto& read : {RVMessageDBHelper::selectMessageWithGuid("wild"),
+                             page.at(0)->guid == "wild" ? page.at(0) : page.at(1)}) {
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->latitude, 0);
+        EXPECT_EQ(read->longitude, 0);
+        EXPECT_EQ(read->filesize, 0);
+        EXPECT_EQ(read->width, 0);
+        EXPECT_EQ(read->height, 0);
+        EXPECT_EQ(read->duration, 0);
+    }
+    const auto kept = RVMessageDBHelper::selectMessageWithGuid("tame");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->latitude, -31.2);
+    EXPECT_EQ(kept->longitude, 121.4);
+    EXPECT_EQ(kept->filesize, qint64(1) << 30);
+    EXPECT_EQ(kept->width, 4000);
+    EXPECT_EQ(kept->height, 3000);
+    EXPECT_EQ(kept->duration, 59.5);
 }
 
 TEST_F(MessageDBHelperTest, ValuesThatLookLikeSqlAreStoredAsText) {

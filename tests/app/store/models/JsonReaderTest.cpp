@@ -66,6 +66,23 @@ TEST(JsonReaderTest, NumbersBeyondSixtyFourBitsLeaveTheFieldAlone) {
     EXPECT_EQ(value, std::numeric_limits<qint64>::min());
 }
 
+// An int field (a picture's width, say) takes what fits in 32 bits, not what is left after the
+// cut: 4294967936 is not 640.
+TEST(JsonReaderTest, NumbersBeyondThirtyTwoBitsLeaveAnIntFieldAlone) {
+    const JsonReader json = readerOf(R"({"over":2147483648,"overText":"5000000000","under":-2147483649,
+        "wraps":4294967936,"max":2147483647,"min":"-2147483648"})");
+    for (const char* path : {"over", "overText", "under", "wraps"}) {
+        int value = 42;
+        json.read(QString::fromLatin1(path), value);
+        EXPECT_EQ(value, 42) << path;
+    }
+    int value = 0;
+    json.read(QStringLiteral("max"), value);
+    EXPECT_EQ(value, std::numeric_limits<int>::max());
+    json.read(QStringLiteral("min"), value);
+    EXPECT_EQ(value, std::numeric_limits<int>::min());
+}
+
 TEST(JsonReaderTest, TextsBooleansAndRealsConvertBothWays) {
     const JsonReader json =
         readerOf(R"({"id":12345678901,"real":1.5,"yes":"true","no":"0","on":true,"text":"3.25"})");

@@ -80,6 +80,71 @@ TEST_F(MessageItemTest, EveryContentMemberFillsItsField) {
     EXPECT_EQ(textContent->content, "hi") << "content given as JSON text";
 }
 
+// A peer's message may carry any number: one out of its range decodes as unknown (0), one at
+// the range's edge as sent. A place needs both coordinates.
+TEST_F(MessageItemTest, NumbersOutOfTheirRangesDecodeAsUnknownAndThoseAtTheirEdgesAsSent) {
+    struct Case {
+        const char* content;
+        double latitude = 0;
+        double longitude = 0;
+        qint64 filesize = 0;
+        int width = 0;
+        int height = 0;
+        double duration = 0;
+    };
+    const Case cases[] = {
+        {R"("latitude":39.9,"longitude":"116.4")", 39.9, 116.4},
+        {R"("latitude":90,"longitude":-180)", 90, -180},
+        {R"("latitude":"-90","longitude":"180")", -90, 180},
+        {R"("latitude":39.9,"longitude":1e308)"},
+        {R"("latitude":39.9,"longitude":"-1e308")"},
+        {R"("latitude":"inf","longitude":"nan")"},
+        {R"("latitude":"nan","longitude":116.4)"},
+        {R"("latitude":39.9,"longitude":"-inf")"},
+        {R"("latitude":90.000001,"longitude":116.4)"},
+        {R"("latitude":39.9,"longitude":180.5)"},
+        {R"("size":"2048","width":65535,"height":"1","duration":86400)", 0, 0, 2048, 65535, 1, 86400},
+        {R"("size":1099511627776,"duration":"0.5")", 0, 0, qint64(1) << 40, 0, 0, 0.5},
+        {R"("size":1099511627777)"},
+        {R"("size":-1,"width":-640,"height":"-480","duration":-5)"},
+        {R"("size":"9223372036854775807","width":65536,"height":2e9,"duration":86401)"},
+        {R"("size":1e308,"width":5e9,"height":"2147483648","duration":"inf")"},
+        {R"("size":"nan","width":"nan","height":"inf","duration":"nan")"},
+        {R"("width":4294967936,"height":-4294966656,"duration":1e308)"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.content);
+        const auto message = RVMessageItem::parserOnlineMessage(
+            QStringLiteral(R"({"gid":5,"content":{"type":4,%1}})").arg(QLatin1String(test.content)));
+        ASSERT_NE(message, nullptr);
+        EXPECT_DOUBLE_EQ(message->latitude, test.latitude);
+        EXPECT_DOUBLE_EQ(message->longitude, test.longitude);
+        EXPECT_EQ(message->filesize, test.filesize);
+        EXPECT_EQ(message->width, test.width);
+        EXPECT_EQ(message->height, test.height);
+        EXPECT_DOUBLE_EQ(message->duration, test.duration);
+    }
+
+    struct Time {
+        const char* member;
+        qint64 seconds;
+    };
+    const Time times[] = {{R"("1700000000")", 1700000000},
+                          {"253402300799", 253402300799},
+                          {"253402300800", 0},
+                          {"-1", 0},
+                          {R"("9223372036854775807")", 0},
+                          {"1e308", 0}};
+    for (const Time& time : times) {
+        SCOPED_TRACE(time.member);
+        const auto message = RVMessageItem::parserOnlineMessage(
+            QStringLiteral(R"({"gid":5,"time":%1,"read_time":%1,"content":{"type":0}})").arg(time.member));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->msgTime, time.seconds);
+        EXPECT_EQ(message->readTime, time.seconds);
+    }
+}
+
 TEST_F(MessageItemTest, OthersMessagesAndOddInputs) {
     const auto theirs = RVMessageItem::parserOnlineMessage(
         QVariantMap{{"guid", 20002}, {"state", 0}, {"content", QVariantMap{{"type", 0}, {"content", "hi"}}}});
