@@ -284,8 +284,9 @@ PassThroughDisk::PassThroughDisk(Behaviour behaviour) {
         return;
     }
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        m_error = kUnavailable +
-                  QStringLiteral("cannot use /dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        m_error =
+            kUnavailable +
+            QStringLiteral("cannot use /dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     void* shared = ::mmap(nullptr, sizeof(std::atomic<Failing>), PROT_READ | PROT_WRITE,
@@ -321,7 +322,7 @@ PassThroughDisk::PassThroughDisk(Behaviour behaviour) {
     }
     if (m_server < 0) {
         m_error = kUnavailable + QStringLiteral("cannot start the FUSE server: %1")
-                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
 }
 
