@@ -6,8 +6,10 @@
 #include "Clock.h"
 #include "HttpTestServer.h"
 #include "ImageLoader.h"
+#include "ProgressHUD.h"
 #include "RVHttpSession.h"
 #include "RVNetwork.h"
+#include "RVStoppedDownload.h"
 #include "UIImageView.h"
 #include "WQMediaPreviewFetcher.h"
 #include "WQMessageOfFileCell.h"
@@ -271,5 +273,45 @@ TEST_F(MediaPreviewTest, AHostileAnswerIsStoppedWithinItsBoundsAndOnlyATapAsksAg
             EXPECT_EQ(fetch(url, row.kind, row.statedSize, true), Outcome::Failed);
             EXPECT_EQ(own.requestsFor(path).size(), 2u) << "the opening asked again, or the tap did not";
         }
+    }
+}
+
+// Without a tap a picture goes no further than the platform server's own origin: a reduced copy
+// the platform server sends elsewhere by a redirect, or one whose message names another program
+// at another loopback address on the platform's port, waits for the tap with "点击加载" and
+// nothing asked there; the tap follows it.
+TEST_F(MediaPreviewTest, APictureLedAwayFromThePlatformServerWaitsForATap) {
+    HttpTestServer alias(QHostAddress(QStringLiteral("127.0.0.2")), own.port());
+    ASSERT_TRUE(alias.isListening());
+    const MediaRow row = mediaRows().at(1);
+    const Message moved = row.message(own.url(QStringLiteral("/files/moved")).toString());
+    const QString movedPath = QUrl(row.previewUrl(*moved)).path();
+    own.on(movedPath, [to = elsewhere.url(movedPath).toEncoded()](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{302, {{"Location", to}}, {}};
+    });
+    servePicture(elsewhere, movedPath);
+    const Message aliased = row.message(alias.url(QStringLiteral("/files/aliased")).toString());
+    const QString aliasedPath = QUrl(row.previewUrl(*aliased)).path();
+    servePicture(alias, aliasedPath);
+    const struct {
+        const char* name;
+        Message message;
+        HttpTestServer* away;
+        QString path;
+    } cases[] = {
+        {"redirected elsewhere", moved, &elsewhere, movedPath},
+        {"at another loopback address", aliased, &alias, aliasedPath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fetch(QUrl(row.previewUrl(*c.message)), Kind::Thumbnail, c.message->filesize, false),
+                  Outcome::WaitsForTap);
+        auto cell = boundRow<WQMessageOfImageCell>(c.message);
+        ASSERT_TRUE(
+            waitFor([&] { return cell->loadFailLabelIfMade() && cell->loadFailLabelIfMade()->isVisible(); }));
+        EXPECT_TRUE(c.away->requestsFor(c.path).empty()) << "asked there without a tap";
+        QTest::mouseClick(cell->loadFailLabelIfMade(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return showsRed(cell->msgImageView()); }));
+        EXPECT_EQ(c.away->requestsFor(c.path).size(), 1u);
     }
 }
