@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "ImageLoader.h"
 #include "RVNetwork.h"
+#include "RVStoppedDownload.h"
 #include "ServerPictureUrl.h"
 
 #include <QDir>
@@ -84,6 +85,11 @@ void WQMediaPreviewFetcher::cancel(Ticket ticket) {
     m_live.remove(ticket);
 }
 
+QString WQMediaPreviewFetcher::stopReason(const QUrl& url, qint64 statedSize) const {
+    const auto stopped = m_stopped.constFind(keyFor(url));
+    return stopped == m_stopped.constEnd() ? QString() : RVStoppedDownload::textFor(*stopped, statedSize);
+}
+
 void WQMediaPreviewFetcher::answerSoon(Waiter waiter, Outcome outcome) {
     dispatch::mainAsync([this, waiter = std::move(waiter), outcome] {
         if (m_live.remove(waiter.ticket) && waiter.done && (!waiter.hasContext || waiter.context)) {
@@ -110,11 +116,14 @@ void WQMediaPreviewFetcher::download(const QUrl& url, Kind kind, qint64 statedSi
                 return;
             }
             const bool kept = success && QFileInfo(path).isFile();
-            if (kept) {
+            // Only a tap asks a stopped address again: what it brings is what is so now.
+            if (isStoppedDownload(error)) {
+                m_stopped.insert(key, error->code);
+            } else {
                 m_stopped.remove(key);
+            }
+            if (kept) {
                 ImageLoader::shared().trimDiskSoon();
-            } else if (isStoppedDownload(error)) {
-                m_stopped.insert(key);
             }
             finish(key, kept ? Outcome::Kept : Outcome::Failed);
         },

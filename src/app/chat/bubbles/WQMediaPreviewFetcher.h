@@ -50,6 +50,9 @@ public:
                  Done done, Progress progress = {});
     // Drops the answer; the download goes on, so what it brings is kept for the next opening.
     void cancel(Ticket ticket);
+    // What the person is told of a picture whose download was stopped for what its answer did
+    // (past its bound, stalled, redirected where it cannot follow); empty for any other.
+    [[nodiscard]] QString stopReason(const QUrl& url, qint64 statedSize) const;
     [[nodiscard]] static QString cachePath(const QUrl& url);
     // Whether the file is in the cache: a bubble shows it at once, without asking fetch().
     [[nodiscard]] static bool isKept(const QUrl& url);
@@ -75,6 +78,6 @@ private:
 
     QHash<QString, std::vector<Waiter>> m_running; // by URL
     QSet<Ticket> m_live;
-    QSet<QString> m_stopped; // URLs whose answer the download layer stopped
+    QHash<QString, int> m_stopped; // URLs whose answer the download layer stopped, with its code
     Ticket m_nextTicket = 1;
 };

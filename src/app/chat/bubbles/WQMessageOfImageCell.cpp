@@ -10,6 +10,7 @@
 #include "UIImageView.h"
 #include "UITapGestureRecognizer.h"
 #include "UIView.h"
+#include "UIViewHUD.h"
 #include "WQMediaSendState.h"
 #include "WQMessageUtility.h"
 #include "WQStretchableImageView.h"
@@ -121,12 +122,18 @@ void WQMessageOfImageCell::loadNetworkPicture(const QUrl& url, qint64 statedSize
     startLoadIndicator();
     m_pictureTicket = WQMediaPreviewFetcher::shared().fetch(
         url, WQMediaPreviewFetcher::Kind::Thumbnail, statedSize, tapped, this,
-        [this, url, show = std::move(show)](WQMediaPreviewFetcher::Outcome outcome) {
+        [this, url, statedSize, tapped, show = std::move(show)](WQMediaPreviewFetcher::Outcome outcome) {
             m_pictureTicket = 0;
             if (outcome == WQMediaPreviewFetcher::Outcome::Kept) {
                 show(WQMediaPreviewFetcher::cachePath(url));
-            } else {
-                finishNetworkLoad(false);
+                return;
+            }
+            finishNetworkLoad(false);
+            // The person asked for it: a picture refused for what its answer did says why.
+            const QString why = WQMediaPreviewFetcher::shared().stopReason(url, statedSize);
+            loadFailLabel()->setAccessibleDescription(why);
+            if (tapped && !why.isEmpty()) {
+                rv_showError(window(), why, kLongErrorDuration);
             }
         });
 }

@@ -315,3 +315,41 @@ TEST_F(MediaPreviewTest, APictureLedAwayFromThePlatformServerWaitsForATap) {
         EXPECT_EQ(c.away->requestsFor(c.path).size(), 1u);
     }
 }
+
+// A picture the person tapped that is refused for what its answer did goes back to "点击加载"
+// and says why, over the chat and to a screen reader on "点击加载".
+TEST_F(MediaPreviewTest, ATappedPictureRefusedAtItsBoundSaysWhy) {
+    const MediaRow row = mediaRows().at(1);
+    const struct {
+        const char* file;
+        std::optional<HttpTestServer::Reply> reply; // none: a redirect to itself
+        QString said;
+    } rows[] = {
+        {"/files/past-its-bound",
+         HttpTestServer::Reply{200, {}, QByteArray(WQMediaPreviewFetcher::kMaxThumbnailBytes + 1, 'p')},
+         RVStoppedDownload::kLargerThanStatedText},
+        {"/files/without-end", HttpTestServer::Reply{200, {}, "p", -1, false, 1LL << 40, 0, true},
+         RVStoppedDownload::kLargerThanStatedText},
+        {"/files/round-in-circles", std::nullopt, RVStoppedDownload::kRedirectRefusedText},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        const Message m = row.message(elsewhere.url(QString::fromUtf8(r.file)).toString());
+        const QString path = QUrl(row.previewUrl(*m)).path();
+        const HttpTestServer::Reply reply =
+            r.reply.value_or(HttpTestServer::Reply{302, {{"Location", path.toUtf8()}}, {}});
+        elsewhere.on(path, [reply](const HttpTestServer::Request&) { return reply; });
+        auto cell = boundRow<WQMessageOfImageCell>(m);
+        ASSERT_TRUE(
+            waitFor([&] { return cell->loadFailLabelIfMade() && cell->loadFailLabelIfMade()->isVisible(); }));
+        EXPECT_EQ(ProgressHUD::HUDForView(cell->window()), nullptr) << "a reason before any tap";
+        QTest::mouseClick(cell->loadFailLabelIfMade(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            const ProgressHUD* hud = ProgressHUD::HUDForView(cell->window());
+            return hud && (hud->label()->text() + hud->detailsLabel()->text()).contains(r.said);
+        }));
+        EXPECT_TRUE(cell->loadFailLabelIfMade()->isVisible());
+        EXPECT_EQ(cell->loadFailLabelIfMade()->accessibleDescription(), r.said);
+        EXPECT_FALSE(showsRed(cell->msgImageView()));
+    }
+}
