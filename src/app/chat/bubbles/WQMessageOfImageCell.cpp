@@ -105,7 +105,7 @@ void WQMessageOfImageCell::loadImageViewContent(bool tapped) {
                 if (loaded) {
                     RVChatCache::shared().setThumbnailForCell(guid, image);
                 }
-                finishNetworkLoad(loaded);
+                finishNetworkLoad(loaded, error);
             });
     });
 }
@@ -113,6 +113,7 @@ void WQMessageOfImageCell::loadImageViewContent(bool tapped) {
 void WQMessageOfImageCell::loadNetworkPicture(const QUrl& url, qint64 statedSize, bool tapped,
                                               std::function<void(const QString& path)> show) {
     cancelNetworkPicture();
+    m_pictureTapped = tapped;
     if (WQMediaPreviewFetcher::isKept(url)) {
         show(WQMediaPreviewFetcher::cachePath(url));
         return;
@@ -122,24 +123,19 @@ void WQMessageOfImageCell::loadNetworkPicture(const QUrl& url, qint64 statedSize
     startLoadIndicator();
     m_pictureTicket = WQMediaPreviewFetcher::shared().fetch(
         url, WQMediaPreviewFetcher::Kind::Thumbnail, statedSize, tapped, this,
-        [this, url, statedSize, tapped, show = std::move(show)](WQMediaPreviewFetcher::Outcome outcome) {
+        [this, url, statedSize, show = std::move(show)](WQMediaPreviewFetcher::Outcome outcome) {
             m_pictureTicket = 0;
             if (outcome == WQMediaPreviewFetcher::Outcome::Kept) {
                 show(WQMediaPreviewFetcher::cachePath(url));
                 return;
             }
-            finishNetworkLoad(false);
-            // The person asked for it: a picture refused for what its answer did says why.
-            const QString why = WQMediaPreviewFetcher::shared().stopReason(url, statedSize);
-            loadFailLabel()->setAccessibleDescription(why);
-            if (tapped && !why.isEmpty()) {
-                rv_showError(window(), why, kLongErrorDuration);
-            }
+            finishNetworkLoad(false, WQMediaPreviewFetcher::shared().stopReason(url, statedSize));
         });
 }
 
 void WQMessageOfImageCell::cancelNetworkPicture() {
     WQMediaPreviewFetcher::shared().cancel(std::exchange(m_pictureTicket, 0));
+    m_pictureTapped = false;
 }
 
 void WQMessageOfImageCell::loadPreviewOnTap() {
@@ -160,10 +156,16 @@ void WQMessageOfImageCell::stopLoadIndicator() {
     }
 }
 
-void WQMessageOfImageCell::finishNetworkLoad(bool loaded) {
+void WQMessageOfImageCell::finishNetworkLoad(bool loaded, const QString& why) {
     stopLoadIndicator();
-    if (!loaded) {
-        loadFailLabel()->show();
+    if (loaded) {
+        return;
+    }
+    QLabel* label = loadFailLabel();
+    label->setAccessibleDescription(why);
+    label->show();
+    if (m_pictureTapped && !why.isEmpty()) {
+        rv_showError(window(), why, kLongErrorDuration);
     }
 }
 

@@ -316,15 +316,25 @@ TEST_F(MediaPreviewTest, APictureLedAwayFromThePlatformServerWaitsForATap) {
     }
 }
 
-// A picture the person tapped that is refused for what its answer did goes back to "点击加载"
-// and says why, over the chat and to a screen reader on "点击加载".
+// A picture the person tapped that is refused at a bound (of its answer, or of the pixels its
+// file states) goes back to "点击加载" and says why, over the chat and to a screen reader on
+// "点击加载".
 TEST_F(MediaPreviewTest, ATappedPictureRefusedAtItsBoundSaysWhy) {
     const MediaRow row = mediaRows().at(1);
+    // A few kilobytes that state 12,000 x 12,000 pixels.
+    QImage huge(12000, 12000, QImage::Format_Mono);
+    huge.fill(0);
+    QByteArray bomb;
+    QBuffer buffer(&bomb);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(huge.save(&buffer, "PNG"));
+    huge = QImage();
     const struct {
         const char* file;
         std::optional<HttpTestServer::Reply> reply; // none: a redirect to itself
         QString said;
     } rows[] = {
+        {"/files/pixel-bomb", HttpTestServer::Reply{200, {}, bomb}, ImageLoader::kTooLargeText},
         {"/files/past-its-bound",
          HttpTestServer::Reply{200, {}, QByteArray(WQMediaPreviewFetcher::kMaxThumbnailBytes + 1, 'p')},
          RVStoppedDownload::kLargerThanStatedText},
