@@ -56,8 +56,11 @@ void installWebPageRoutes(HttpServer& http, ServerContext& context) {
     }
     http.route(Method::Post, str("/h5/seen"), [&context](const HttpRequest& request, const HttpReply& reply) {
         const QJsonObject seen = QJsonDocument::fromJson(request.body()).object();
-        QJsonObject logged =
-            whoIsProven(context, seen.value(str("cookie")).toString(), seen.value(str("ua")).toString());
+        // The page's own request carries the cookie it was given; its script tells what it could read.
+        QJsonObject logged = whoIsProven(context, QString::fromUtf8(request.value("Cookie")),
+                                         seen.value(str("ua")).toString());
+        logged.insert(str("script_cookie_uid"), context.sessions.userOf(SessionStore::fromCookie(
+                                                    seen.value(str("cookie")).toString(), kCookieName)));
         for (const char* key : {"page", "href", "bridge", "answer"}) {
             if (seen.contains(str(key))) {
                 logged.insert(str(key), seen.value(str(key)));

@@ -121,16 +121,18 @@ private:
     bool m_chunked = false;
 };
 
-HttpTestServer::HttpTestServer() {
+HttpTestServer::HttpTestServer(const QHostAddress& address, quint16 port)
+    : m_authority(address.protocol() == QAbstractSocket::IPv6Protocol
+                      ? QStringLiteral("[%1]").arg(address.toString())
+                      : address.toString()) {
     m_thread.start();
     m_home = new QObject();
     m_home->moveToThread(&m_thread);
     QMetaObject::invokeMethod(
         m_home,
-        [this] {
+        [this, address, port] {
             auto* listener = new QTcpServer(m_home);
-            listener->listen(QHostAddress::LocalHost, 0);
-            m_port = listener->serverPort();
+            m_port = listener->listen(address, port) ? listener->serverPort() : 0;
             QObject::connect(listener, &QTcpServer::newConnection, listener, [this, listener] {
                 while (QTcpSocket* socket = listener->nextPendingConnection()) {
                     socket->setParent(m_home);
@@ -154,7 +156,7 @@ void HttpTestServer::on(const QString& path, Handler handler) {
 }
 
 QUrl HttpTestServer::url(const QString& pathAndQuery) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(pathAndQuery));
+    return QUrl(QStringLiteral("http://%1:%2%3").arg(m_authority).arg(m_port).arg(pathAndQuery));
 }
 
 std::vector<HttpTestServer::Request> HttpTestServer::requestsFor(const QString& path) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -42,7 +43,10 @@ public:
     };
     using Handler = std::function<Reply(const Request&)>;
 
-    HttpTestServer();
+    // On a free port of the loopback address, or on the address and port given (another
+    // loopback address at a port taken elsewhere, to stand for another program there).
+    explicit HttpTestServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost),
+                            quint16 port = 0);
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
@@ -50,6 +54,9 @@ public:
     // Handlers run on the server's thread.
     void on(const QString& path, Handler handler);
     [[nodiscard]] QUrl url(const QString& pathAndQuery) const;
+    // False when the address and port could not be taken.
+    [[nodiscard]] bool isListening() const { return m_port != 0; }
+    [[nodiscard]] quint16 port() const { return m_port; }
     [[nodiscard]] std::vector<Request> requestsFor(const QString& path) const;
     // Every request so far, oldest first.
     [[nodiscard]] std::vector<Request> requests() const;
@@ -71,6 +78,7 @@ private:
 
     QThread m_thread;
     QObject* m_home = nullptr; // lives on m_thread and owns the listener and connections
+    QString m_authority;       // the address as a URL names it, without the port
     quint16 m_port = 0;
     mutable std::mutex m_mutex; // guards m_handlers and m_requests
     std::map<QString, Handler> m_handlers;

@@ -147,8 +147,8 @@ void RVWebViewController::startLoading(const QString& userAgent) {
     if (m_webView) {
         m_webView->setRequestUserAgents({isPlatformPage, m_plainUserAgent, m_signedInUserAgent});
         if (!session.isEmpty() && host.isValid()) {
-            // Host-only: the cookie goes to the platform's pages and nowhere else.
-            m_webView->setHostOnlyCookie(kCookieName.toUtf8(), session.toUtf8(), host);
+            // The platform's own origin only, and out of every page's script.
+            m_webView->setSessionCookie(kCookieName.toUtf8(), session.toUtf8(), host);
         }
     }
     // The line first: a load refused at once takes it back to 0 under its placeholder.

@@ -17,9 +17,10 @@ class WebContent;
 // The in-app web page: loads `url` once the web user agent is ready, shows the page's title and
 // a progress line, hands telephone links to the dialler, loads new-window links in place, and
 // covers a failed load with a retry placeholder, as it does when the web engine cannot be opened
-// at all. Pages of the platform's own H5 host get the
-// session cookie, the signed-in user agent and the script bridge, whose "rvWebJSMethodOfNavBack"
-// closes the page; any other address gets none of them. Main thread.
+// at all. Pages of the platform's own H5 origin (scheme, host and port) get the session cookie,
+// which no page's script can read, the signed-in user agent and the script bridge, whose
+// "rvWebJSMethodOfNavBack" closes the page; any other address gets none of them, not even in
+// what it asks of the platform's origin. Main thread.
 class RVWebViewController : public UIViewController, public RVWebPageScreen {
     Q_OBJECT
 public:

@@ -42,8 +42,8 @@ public:
     void setRequestUserAgents(const WebContentUserAgents& userAgents) {
         m_view->setRequestUserAgents(userAgents);
     }
-    void setHostOnlyCookie(const QByteArray& name, const QByteArray& value, const QUrl& host) {
-        m_view->setHostOnlyCookie(name, value, host);
+    void setSessionCookie(const QByteArray& name, const QByteArray& value, const QUrl& origin) {
+        m_view->setSessionCookie(name, value, origin);
     }
     void setNavigationPolicy(WebContentView::NavigationPolicy policy) {
         m_view->setNavigationPolicy(std::move(policy));

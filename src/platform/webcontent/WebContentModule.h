@@ -23,6 +23,28 @@ class QWidget;
     return !isMainFrame && scheme == QLatin1String("about");
 }
 
+// Whether two addresses are of one web origin: scheme, host and port (a scheme's own port
+// counting as written).
+[[nodiscard]] inline bool isSameWebOrigin(const QUrl& a, const QUrl& b) {
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return !a.host().isEmpty() && scheme == b.scheme().toLower() &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
+}
+
+// Whether a request for `address`, made by a page at `firstParty` (empty when not known), may
+// carry or set cookies in a view that holds the session of `sessionOrigin`. Cookies tell hosts
+// apart but not schemes or ports: on the session's host only the session's own origin, asked by
+// its own pages, uses them; other hosts keep their own.
+[[nodiscard]] inline bool mayUseCookiesBeside(const QUrl& sessionOrigin, const QUrl& address,
+                                              const QUrl& firstParty) {
+    if (address.host().compare(sessionOrigin.host(), Qt::CaseInsensitive) != 0) {
+        return true;
+    }
+    return isSameWebOrigin(address, sessionOrigin) &&
+           (firstParty.isEmpty() || isSameWebOrigin(firstParty, sessionOrigin));
+}
+
 // What a page reports as it loads.
 class WebContentEvents {
 public:
@@ -69,8 +91,9 @@ public:
     // What the page's scripts see as the user agent (empty: the engine's own).
     virtual void setHttpUserAgent(const QString& userAgent) = 0;
     virtual void setRequestUserAgents(const WebContentUserAgents& userAgents) = 0;
-    // A cookie for `host` only: no other host, not even a sub-domain, is sent it.
-    virtual void setHostOnlyCookie(const QByteArray& name, const QByteArray& value, const QUrl& host) = 0;
+    // The session's cookie for `origin` only: no other host, port or scheme is sent it (see
+    // mayUseCookiesBeside), and no page's script can read it.
+    virtual void setSessionCookie(const QByteArray& name, const QByteArray& value, const QUrl& origin) = 0;
     // Links that ask for a new window load in this page instead, through the same policy.
     virtual void setNavigationPolicy(NavigationPolicy policy) = 0;
     // Runs in the main frame's own world as each document is created.

@@ -86,12 +86,20 @@ void WebEngineContentView::setRequestUserAgents(const WebContentUserAgents& user
     m_interceptor->setUserAgents(userAgents);
 }
 
-void WebEngineContentView::setHostOnlyCookie(const QByteArray& name, const QByteArray& value,
-                                             const QUrl& host) {
-    // No domain attribute: the cookie store keeps it for the origin's host alone.
+void WebEngineContentView::setSessionCookie(const QByteArray& name, const QByteArray& value,
+                                            const QUrl& origin) {
+    // The engine may ask from a thread of its own: the filter holds only its own copy.
+    const QUrl sessionOrigin =
+        origin.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    QWebEngineCookieStore* store = m_profile->cookieStore();
+    store->setCookieFilter([sessionOrigin](const QWebEngineCookieStore::FilterRequest& request) {
+        return mayUseCookiesBeside(sessionOrigin, request.origin, request.firstPartyUrl);
+    });
+    // No domain attribute: the store keeps it for the origin's host alone.
     QNetworkCookie cookie(name, value);
     cookie.setPath(QStringLiteral("/"));
-    m_profile->cookieStore()->setCookie(cookie, host);
+    cookie.setHttpOnly(true);
+    store->setCookie(cookie, sessionOrigin);
 }
 
 void WebEngineContentView::setNavigationPolicy(NavigationPolicy policy) {

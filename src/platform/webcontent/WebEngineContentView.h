@@ -24,7 +24,7 @@ public:
     [[nodiscard]] QString plainUserAgent() const override { return m_plainUserAgent; }
     void setHttpUserAgent(const QString& userAgent) override;
     void setRequestUserAgents(const WebContentUserAgents& userAgents) override;
-    void setHostOnlyCookie(const QByteArray& name, const QByteArray& value, const QUrl& host) override;
+    void setSessionCookie(const QByteArray& name, const QByteArray& value, const QUrl& origin) override;
     void setNavigationPolicy(NavigationPolicy policy) override;
     void addDocumentCreationScript(const QString& name, const QString& source) override;
     void publishObject(const QString& name, QObject* object) override;

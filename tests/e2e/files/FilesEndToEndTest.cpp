@@ -562,32 +562,47 @@ TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWh
 // or answers with an error status: resumed, it stops, what the first attempt kept goes, and
 // "恢复下载" is still offered. A redirect it will not follow says why; an error status, a bad
 // answer of the server, says nothing, as it always has.
-// A received file that names a file of this device: 在线预览 and 下载 fail without reading it, and
-// nothing is offered to open, so the canary is never opened.
+// A received file that names no web address (a file of this device, a data: address): 在线预览
+// and 下载 fail without reading it and say so, and nothing offers to try again or to open it, so
+// the canary is never opened.
 TEST_F(FilesEndToEnd, AFileOfThisDeviceThatAMessageNamesIsNeitherPreviewedNorDownloaded) {
     const QString canary = home.path() + "/canary.txt";
     writeFile(canary, "本机的文件，不可读。\n");
     FileOpenWatch watch({canary});
     ASSERT_TRUE(watch.isWatching());
-    const QString named[] = {QUrl::fromLocalFile(canary).toString(), canary};
+    const QString named[] = {QUrl::fromLocalFile(canary).toString(), canary,
+                             QStringLiteral("data:text/plain;base64,5pys5py6")};
+    const auto said = [](WQReceivedFilesVC* screen) {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(screen->view());
+        return hud && hud->isVisible() &&
+               (hud->label()->text() + hud->detailsLabel()->text())
+                   .contains(WQReceivedFilesVC::kInvalidAddressText);
+    };
     int n = 40;
     for (const QString& fileurl : named) {
         SCOPED_TRACE(fileurl.toStdString());
-        auto message = receivedFile(QStringLiteral("说明%1.txt").arg(n), "x", n);
-        ++n;
-        message->fileurl = fileurl;
-        WQReceivedFilesVC* screen = showReceivedFile(message);
-        RVFileToolBarView* bar = screen->toolView();
-        ASSERT_EQ(bar->barStatus(), RVFileToolBarView::kNotDownloaded);
-        QTest::mouseClick(screen->reviewBtn(), Qt::LeftButton);
-        ASSERT_TRUE(
-            waitFor([&] { return screen->reviewBtn()->isVisible() && screen->reviewBtn()->isEnabled(); }));
-        EXPECT_EQ(screen->navigationController()->topViewController(), screen) << "a preview opened";
-        bar->operateBtnClicked(bar->downBtn());
-        ASSERT_TRUE(waitFor([&] { return bar->barStatus() != RVFileToolBarView::kDownloading; }));
-        EXPECT_NE(bar->barStatus(), RVFileToolBarView::kDownloaded);
-        EXPECT_FALSE(screen->hasLocalFile());
-        window.reset();
+        for (const bool preview : {true, false}) {
+            SCOPED_TRACE(preview ? "在线预览" : "下载");
+            auto message = receivedFile(QStringLiteral("说明%1.txt").arg(n), "x", n);
+            ++n;
+            message->fileurl = fileurl;
+            WQReceivedFilesVC* screen = showReceivedFile(message);
+            RVFileToolBarView* bar = screen->toolView();
+            ASSERT_EQ(bar->barStatus(), RVFileToolBarView::kNotDownloaded);
+            if (preview) {
+                QTest::mouseClick(screen->reviewBtn(), Qt::LeftButton);
+            } else {
+                bar->operateBtnClicked(bar->downBtn());
+            }
+            ASSERT_TRUE(waitFor([&] { return said(screen); }));
+            EXPECT_EQ(screen->navigationController()->topViewController(), screen) << "a preview opened";
+            EXPECT_EQ(bar->barStatus(), RVFileToolBarView::kUnavailable);
+            EXPECT_EQ(bar->downBtn()->title(), QStringLiteral("无法下载"));
+            EXPECT_FALSE(bar->downBtn()->isEnabled());
+            EXPECT_FALSE(screen->reviewBtn()->isEnabled());
+            EXPECT_FALSE(screen->hasLocalFile());
+            window.reset();
+        }
     }
     EXPECT_EQ(watch.opens(), 0);
     EXPECT_EQ(readFile(canary), QByteArray("本机的文件，不可读。\n"));

@@ -35,13 +35,19 @@ constexpr int kUid = 10001;
 class VoiceDownloadEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The queue fetches without a tap from the platform server only; a test that serves its
+        // voices elsewhere names that server its own.
+        RVNetwork::setupServer(harness.baseUrl());
         RVDatabaseManager::openUserDatabaseForUid(kUid);
         NotificationCenter::defaultCenter().addObserver(
             WQNotificationVoiceDownloadFinish, &observer, [this](const Notification& note) {
                 finished << note.object.value<std::shared_ptr<RVMessageItem>>();
             });
     }
-    void TearDown() override { RVDatabaseManager::closeUserTableDatabase(); }
+    void TearDown() override {
+        RVDatabaseManager::closeUserTableDatabase();
+        RVNetwork::setupServer(QUrl());
+    }
 
     // duration: the one the server sent with the message.
     std::shared_ptr<RVMessageItem> storedVoice(const QString& fileUrl, double duration = 0) {
@@ -105,6 +111,7 @@ TEST_F(VoiceDownloadEndToEnd, ThreeVoicesDownloadOneAtATimeInOrder) {
 
 TEST_F(VoiceDownloadEndToEnd, AFileThatAlwaysFailsIsTriedSixTimesThenTheNextFollows) {
     HttpTestServer files;
+    RVNetwork::setupServer(files.url(QStringLiteral("/")));
     files.on(QStringLiteral("/v/broken.amr"), [](const auto&) {
         return HttpTestServer::Reply{500, {}, "down"};
     });
@@ -141,6 +148,7 @@ TEST_F(VoiceDownloadEndToEnd, AVoiceLargerThanItsMessageStatesStopsOnceAndIsAnno
     const QByteArray wav = demoVoiceWav(6, 440);
     ASSERT_GT(wav.size(), RVNetwork::downloadBoundForStatedSize(1000));
     HttpTestServer files;
+    RVNetwork::setupServer(files.url(QStringLiteral("/")));
     struct Row {
         const char* name;
         HttpTestServer::Reply reply;
@@ -191,12 +199,82 @@ TEST_F(VoiceDownloadEndToEnd, AVoiceLargerThanItsMessageStatesStopsOnceAndIsAnno
     EXPECT_EQ(readFile(fits->filepath()), wav);
 }
 
+// A voice queued as its row comes into view goes no further than the platform server's own
+// origin: one the platform server sends elsewhere by a redirect is dropped without a word or a
+// retry, nothing asked there, and the queue goes on. A tap follows the redirect, also one that
+// comes while the voice's first try is under way.
+TEST_F(VoiceDownloadEndToEnd, AVoiceRedirectedAwayFromThePlatformServerIsFetchedOnlyOnATap) {
+    // The platform server's answer to a first try waits, when asked to, until the test lets it go.
+    std::atomic<bool> holdFirstTry = false;
+    std::atomic<bool> firstTryHeld = false;
+    HttpTestServer own;
+    HttpTestServer elsewhere;
+    RVNetwork::setupServer(own.url(QStringLiteral("/")));
+    QList<std::shared_ptr<RVMessageItem>> stopped;
+    NotificationCenter::defaultCenter().addObserver(
+        WQNotificationVoiceDownloadStopped, &observer, [&stopped](const Notification& note) {
+            stopped << note.object.value<std::shared_ptr<RVMessageItem>>();
+        });
+    for (const char* name : {"/v/moved.wav", "/v/held.wav"}) {
+        const QString path = QString::fromUtf8(name);
+        own.on(path, [&, to = elsewhere.url(path).toEncoded()](const HttpTestServer::Request&) {
+            if (holdFirstTry.exchange(false)) {
+                firstTryHeld = true;
+                QElapsedTimer held;
+                held.start();
+                while (firstTryHeld && held.elapsed() < kPatienceMs) {
+                    QThread::msleep(2);
+                }
+            }
+            return HttpTestServer::Reply{302, {{"Location", to}}, {}};
+        });
+        elsewhere.on(path, [](const auto& request) {
+            return HttpTestServer::fileReply(request, demoVoiceWav(2, 440), "\"m\"");
+        });
+    }
+    own.on(QStringLiteral("/v/next.wav"), [](const auto& request) {
+        return HttpTestServer::fileReply(request, demoVoiceWav(1, 330), "\"n\"");
+    });
+    const auto moved = storedVoice(own.url(QStringLiteral("/v/moved.wav")).toString());
+    const auto next = storedVoice(own.url(QStringLiteral("/v/next.wav")).toString());
+    RVChatLoadManager::shared().loadAudioMessage(moved);
+    RVChatLoadManager::shared().loadAudioMessage(next);
+    drainQueue();
+    EXPECT_TRUE(elsewhere.requestsFor(QStringLiteral("/v/moved.wav")).empty()) << "followed without a tap";
+    EXPECT_EQ(own.requestsFor(QStringLiteral("/v/moved.wav")).size(), 1u) << "tried again";
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0], next);
+    EXPECT_TRUE(stopped.isEmpty());
+    EXPECT_TRUE(moved->filepath().isEmpty());
+
+    RVChatLoadManager::shared().loadAudioMessage(moved, true);
+    drainQueue();
+    EXPECT_EQ(elsewhere.requestsFor(QStringLiteral("/v/moved.wav")).size(), 1u);
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_EQ(finished[1], moved);
+    EXPECT_EQ(readFile(moved->filepath()), demoVoiceWav(2, 440));
+
+    // Tapped while its first try, made without a tap, waits on the platform server.
+    const auto held = storedVoice(own.url(QStringLiteral("/v/held.wav")).toString());
+    holdFirstTry = true;
+    RVChatLoadManager::shared().loadAudioMessage(held);
+    ASSERT_TRUE(waitFor([&] { return firstTryHeld.load(); }));
+    RVChatLoadManager::shared().loadAudioMessage(held, true);
+    firstTryHeld = false;
+    drainQueue();
+    EXPECT_EQ(elsewhere.requestsFor(QStringLiteral("/v/held.wav")).size(), 1u);
+    ASSERT_EQ(finished.size(), 3);
+    EXPECT_EQ(finished[2], held);
+    EXPECT_TRUE(stopped.isEmpty());
+}
+
 // The duration comes from the audio the file holds, whatever its format; a file that cannot be
 // read as audio keeps the duration the server sent rather than a 0.
 TEST_F(VoiceDownloadEndToEnd, DurationsComeFromTheFileOrStayTheServers) {
     ASSERT_TRUE(test_media::writeTone(home.path() + QStringLiteral("/tone.m4a"), "ipod", 3.2));
     const QByteArray aac = readFile(home.path() + QStringLiteral("/tone.m4a"));
     HttpTestServer files;
+    RVNetwork::setupServer(files.url(QStringLiteral("/")));
     files.on(QStringLiteral("/v/aac.m4a"),
              [aac](const auto& request) { return HttpTestServer::fileReply(request, aac, "\"a\""); });
     files.on(QStringLiteral("/v/garbled.amr"), [](const auto& request) {

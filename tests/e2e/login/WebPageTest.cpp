@@ -4,6 +4,7 @@
 
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "HttpTestServer.h"
 #include "PlatformServer.h"
 #include "RVAccountManager.h"
 #include "RVButton.h"
@@ -86,6 +87,14 @@ protected:
         web->webView()->runJavaScript(
             QStringLiteral("document.getElementById('%1').click();").arg(elementId));
     }
+    // What the page's script sees as its cookies.
+    static QString scriptCookies(RVWebViewController* web) {
+        QString cookies = QStringLiteral("unanswered");
+        web->webView()->runJavaScript(QStringLiteral("document.cookie"),
+                                      [&](const QVariant& answer) { cookies = answer.toString(); });
+        EXPECT_TRUE(waitFor([&] { return cookies != QStringLiteral("unanswered"); }, kWebPagePatienceMs));
+        return cookies;
+    }
     QString thirdPartyAddress(const QString& path) {
         return QStringLiteral("http://localhost:%1%2").arg(harness.baseUrl().port()).arg(path);
     }
@@ -99,6 +108,8 @@ TEST_F(WebPage, APlatformPageGetsTheCookieTheUserAgentAndTheBridgeWhoseBackCallP
     const QJsonObject seen = seenPage("privacy");
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.value("cookie_uid").toInteger(), kUid);
+    EXPECT_EQ(seen.value("script_cookie_uid").toInteger(), 0) << "the page's script read the session";
+    EXPECT_FALSE(scriptCookies(web).contains(RVWebViewController::kCookieName));
     EXPECT_EQ(seen.value("ua_uid").toInteger(), kUid);
     EXPECT_TRUE(seen.value("bridge").toBool());
     const QJsonObject request = requests("h5.request").last().toObject().value("params").toObject();
@@ -148,6 +159,60 @@ TEST_F(WebPage, AnotherSiteGetsNeitherCookieNorSignedInUserAgentNorBridge) {
     click(web, "back");
     processEvents();
     EXPECT_EQ(navigation->viewControllers().size(), 2);
+}
+
+// Cookies tell hosts apart but not ports. A page at another port of the platform's host, or at
+// another host, is sent no session: not with the page, not with what it loads, not with what it
+// asks of the platform server itself; and its script reads none.
+TEST_F(WebPage, APageAtAnotherPortOrHostGetsNoSessionEvenFromThePlatformServer) {
+    HttpTestServer other;
+    const QString platformPicture = harness.baseUrl().toString() + QStringLiteral("/about/rules.htm");
+    other.on(QStringLiteral("/page"), [platformPicture](const HttpTestServer::Request&) {
+        const QString page = QStringLiteral("<title>别处的页面</title><img src=\"/picture.png\">"
+                                            "<img src=\"%1\">")
+                                 .arg(platformPicture);
+        return HttpTestServer::Reply{200, {{"Content-Type", "text/html; charset=utf-8"}}, page.toUtf8()};
+    });
+    const auto platformAsked = [this] {
+        QList<QJsonObject> found;
+        for (const QJsonValue& entry : requests("h5.request")) {
+            const QJsonObject params = entry.toObject().value("params").toObject();
+            if (params.value("path").toString() == QStringLiteral("/about/rules.htm")) {
+                found << params;
+            }
+        }
+        return found;
+    };
+    const struct {
+        const char* name;
+        QString address;
+    } pages[] = {
+        {"another port of the platform's host", other.url(QStringLiteral("/page")).toString()},
+        {"another host", QStringLiteral("http://localhost:%1/page").arg(other.port())},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const auto platformBefore = platformAsked().size();
+        const auto pagesBefore = other.requestsFor(QStringLiteral("/page")).size();
+        RVWebViewController* web = open(page.address);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return web->title() == QStringLiteral("别处的页面") &&
+                       other.requestsFor(QStringLiteral("/page")).size() > pagesBefore &&
+                       !other.requestsFor(QStringLiteral("/picture.png")).empty() &&
+                       platformAsked().size() > platformBefore;
+            },
+            kWebPagePatienceMs));
+        for (const HttpTestServer::Request& request : other.requests()) {
+            EXPECT_FALSE(request.headers.value("cookie").contains(RVWebViewController::kCookieName.toUtf8()))
+                << request.path.toStdString() << " was sent the session";
+        }
+        EXPECT_EQ(platformAsked().last().value("cookie_uid").toInteger(), 0)
+            << "the platform server was sent the session for another site's page";
+        EXPECT_FALSE(scriptCookies(web).contains(RVWebViewController::kCookieName));
+        navigation->popViewController(false);
+        processEvents();
+    }
 }
 
 TEST_F(WebPage, ATelephoneLinkGoesToTheDiallerAndANewWindowLinkLoadsInPlace) {

@@ -4,6 +4,7 @@
 #include "RVFileManagerHelper.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
+#include "RVNetwork.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
 #include "UserSession.h"
@@ -33,6 +34,7 @@ std::shared_ptr<RVMessageItem> storedVoice(const QString& guid, const QString& f
 TEST(VoiceQueueLogout, LogoutEmptiesTheQueueAndDropsTheRunningDownload) {
     TempHome home;
     ServerHarness harness;
+    RVNetwork::setupServer(harness.baseUrl());
     RVDatabaseManager::openUserDatabaseForUid(10001);
     QObject observer;
     int finished = 0;
@@ -61,4 +63,5 @@ TEST(VoiceQueueLogout, LogoutEmptiesTheQueueAndDropsTheRunningDownload) {
     EXPECT_TRUE(waitFor([&] { return QDir(folder).entryList(QDir::Files).isEmpty(); }))
         << QDir(folder).entryList(QDir::Files).join(", ").toStdString();
     RVDatabaseManager::closeUserTableDatabase();
+    RVNetwork::setupServer(QUrl());
 }

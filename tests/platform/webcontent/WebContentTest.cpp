@@ -104,3 +104,33 @@ TEST(WebContent, TheViewGoesWithItsParentOrWithTheObjectAndThePageBeforeItsProfi
         EXPECT_FALSE(line.contains(QLatin1String("profile"), Qt::CaseInsensitive)) << line.toStdString();
     }
 }
+
+// The rule the session's cookie is held to: on its host, only its own origin asked by its own
+// pages (a scheme's own port counts as written); other hosts keep their cookies.
+TEST(WebContent, OnTheSessionsHostOnlyItsOwnOriginAskedByItsOwnPagesUsesCookies) {
+    const QUrl session(QStringLiteral("http://127.0.0.1:8080"));
+    const struct {
+        const char* address;
+        const char* firstParty;
+        bool mayUse;
+    } cases[] = {
+        {"http://127.0.0.1:8080/about/help.htm", "http://127.0.0.1:8080/mobile/H5/index.html", true},
+        {"http://127.0.0.1:8080/about/help.htm", "", true},
+        {"http://127.0.0.1:8081/page", "http://127.0.0.1:8081/page", false},
+        {"https://127.0.0.1:8080/page", "https://127.0.0.1:8080/page", false},
+        {"http://127.0.0.1:8080/about/help.htm", "http://127.0.0.1:8081/page", false},
+        {"http://127.0.0.1:8080/about/help.htm", "http://example.com/page", false},
+        {"http://example.com/page", "http://127.0.0.1:8080/mobile/H5/index.html", true},
+        {"http://localhost:8080/page", "http://localhost:8080/page", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mayUseCookiesBeside(session, QUrl(QString::fromUtf8(c.address)),
+                                      QUrl(QString::fromUtf8(c.firstParty))),
+                  c.mayUse)
+            << c.address << " from " << c.firstParty;
+    }
+    const QUrl defaultPort(QStringLiteral("http://h5.example.com"));
+    EXPECT_TRUE(mayUseCookiesBeside(defaultPort, QUrl(QStringLiteral("http://H5.example.com:80/a")), QUrl()));
+    EXPECT_FALSE(
+        mayUseCookiesBeside(defaultPort, QUrl(QStringLiteral("http://h5.example.com:8080/a")), QUrl()));
+}

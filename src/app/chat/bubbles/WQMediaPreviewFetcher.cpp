@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "ImageLoader.h"
 #include "RVNetwork.h"
+#include "RVStoppedDownload.h"
 #include "ServerPictureUrl.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ bool WQMediaPreviewFetcher::mayFetch(const QUrl& url, bool tapped) {
 WQMediaPreviewFetcher::Ticket WQMediaPreviewFetcher::fetch(const QUrl& url, Kind kind, qint64 statedSize,
                                                            bool tapped, const QObject* context, Done done,
                                                            Progress progress) {
-    Waiter waiter{m_nextTicket++, context, context != nullptr, std::move(done), std::move(progress)};
+    Waiter waiter{m_nextTicket++, context, context != nullptr, tapped, std::move(done), std::move(progress)};
     const Ticket ticket = waiter.ticket;
     m_live.insert(ticket);
     const QString key = keyFor(url);
@@ -76,12 +77,17 @@ WQMediaPreviewFetcher::Ticket WQMediaPreviewFetcher::fetch(const QUrl& url, Kind
         return ticket;
     }
     m_running[key].push_back(std::move(waiter));
-    download(url, kind, statedSize);
+    download(url, kind, statedSize, tapped);
     return ticket;
 }
 
 void WQMediaPreviewFetcher::cancel(Ticket ticket) {
     m_live.remove(ticket);
+}
+
+QString WQMediaPreviewFetcher::stopReason(const QUrl& url, qint64 statedSize) const {
+    const auto stopped = m_stopped.constFind(keyFor(url));
+    return stopped == m_stopped.constEnd() ? QString() : RVStoppedDownload::textFor(*stopped, statedSize);
 }
 
 void WQMediaPreviewFetcher::answerSoon(Waiter waiter, Outcome outcome) {
@@ -92,7 +98,7 @@ void WQMediaPreviewFetcher::answerSoon(Waiter waiter, Outcome outcome) {
     });
 }
 
-void WQMediaPreviewFetcher::download(const QUrl& url, Kind kind, qint64 statedSize) {
+void WQMediaPreviewFetcher::download(const QUrl& url, Kind kind, qint64 statedSize, bool tapped) {
     const QString key = keyFor(url);
     const QString path = cachePath(url);
     QDir().mkpath(QFileInfo(path).path());
@@ -103,18 +109,40 @@ void WQMediaPreviewFetcher::download(const QUrl& url, Kind kind, qint64 statedSi
             const qint64 expected = std::max<qint64>(0, progress.totalUnitCount);
             dispatch::mainAsync([this, key, received, expected] { tellProgress(key, received, expected); });
         },
-        [this, key, path](bool success, const std::optional<QByteArray>&,
-                          const std::optional<RVNetworkError>& error) {
+        [this, url, kind, statedSize, key, path](bool success, const std::optional<QByteArray>&,
+                                                 const std::optional<RVNetworkError>& error) {
+            if (isAddressOutOfReach(error)) {
+                redirectedAway(url, kind, statedSize);
+                return;
+            }
             const bool kept = success && QFileInfo(path).isFile();
-            if (kept) {
+            // Only a tap asks a stopped address again: what it brings is what is so now.
+            if (isStoppedDownload(error)) {
+                m_stopped.insert(key, error->code);
+            } else {
                 m_stopped.remove(key);
+            }
+            if (kept) {
                 ImageLoader::shared().trimDiskSoon();
-            } else if (isStoppedDownload(error)) {
-                m_stopped.insert(key);
             }
             finish(key, kept ? Outcome::Kept : Outcome::Failed);
         },
-        statedSize, maxBytes(kind));
+        statedSize, maxBytes(kind),
+        tapped ? RVNetwork::Reach::AnyWebAddress : RVNetwork::Reach::OwnServerOnly);
+}
+
+void WQMediaPreviewFetcher::redirectedAway(const QUrl& url, Kind kind, qint64 statedSize) {
+    const QString key = keyFor(url);
+    const auto running = m_running.constFind(key);
+    const bool tappedSince = running != m_running.constEnd() &&
+                             std::any_of(running->begin(), running->end(), [this](const Waiter& waiter) {
+                                 return waiter.tapped && m_live.contains(waiter.ticket);
+                             });
+    if (tappedSince) {
+        download(url, kind, statedSize, true);
+        return;
+    }
+    finish(key, Outcome::WaitsForTap);
 }
 
 void WQMediaPreviewFetcher::tellProgress(const QString& key, qint64 received, qint64 expected) {

@@ -71,7 +71,7 @@ void WQMessageOfGifImageCell::loadImageViewContent(bool tapped) {
         if (shown) {
             RVChatCache::shared().setThumbnailForCell(guid, image);
         }
-        finishNetworkLoad(shown);
+        finishNetworkLoad(shown, error);
     };
     // Only the saved copy is read from the disk; the message's own address must be http(s).
     const QString saved = RVFileManagerHelper::imageDirectoryPathOfCurrentUserWithFilename(m->filename);

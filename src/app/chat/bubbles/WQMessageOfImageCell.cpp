@@ -10,6 +10,7 @@
 #include "UIImageView.h"
 #include "UITapGestureRecognizer.h"
 #include "UIView.h"
+#include "UIViewHUD.h"
 #include "WQMediaSendState.h"
 #include "WQMessageUtility.h"
 #include "WQStretchableImageView.h"
@@ -104,7 +105,7 @@ void WQMessageOfImageCell::loadImageViewContent(bool tapped) {
                 if (loaded) {
                     RVChatCache::shared().setThumbnailForCell(guid, image);
                 }
-                finishNetworkLoad(loaded);
+                finishNetworkLoad(loaded, error);
             });
     });
 }
@@ -112,6 +113,7 @@ void WQMessageOfImageCell::loadImageViewContent(bool tapped) {
 void WQMessageOfImageCell::loadNetworkPicture(const QUrl& url, qint64 statedSize, bool tapped,
                                               std::function<void(const QString& path)> show) {
     cancelNetworkPicture();
+    m_pictureTapped = tapped;
     if (WQMediaPreviewFetcher::isKept(url)) {
         show(WQMediaPreviewFetcher::cachePath(url));
         return;
@@ -121,18 +123,19 @@ void WQMessageOfImageCell::loadNetworkPicture(const QUrl& url, qint64 statedSize
     startLoadIndicator();
     m_pictureTicket = WQMediaPreviewFetcher::shared().fetch(
         url, WQMediaPreviewFetcher::Kind::Thumbnail, statedSize, tapped, this,
-        [this, url, show = std::move(show)](WQMediaPreviewFetcher::Outcome outcome) {
+        [this, url, statedSize, show = std::move(show)](WQMediaPreviewFetcher::Outcome outcome) {
             m_pictureTicket = 0;
             if (outcome == WQMediaPreviewFetcher::Outcome::Kept) {
                 show(WQMediaPreviewFetcher::cachePath(url));
-            } else {
-                finishNetworkLoad(false);
+                return;
             }
+            finishNetworkLoad(false, WQMediaPreviewFetcher::shared().stopReason(url, statedSize));
         });
 }
 
 void WQMessageOfImageCell::cancelNetworkPicture() {
     WQMediaPreviewFetcher::shared().cancel(std::exchange(m_pictureTicket, 0));
+    m_pictureTapped = false;
 }
 
 void WQMessageOfImageCell::loadPreviewOnTap() {
@@ -153,10 +156,16 @@ void WQMessageOfImageCell::stopLoadIndicator() {
     }
 }
 
-void WQMessageOfImageCell::finishNetworkLoad(bool loaded) {
+void WQMessageOfImageCell::finishNetworkLoad(bool loaded, const QString& why) {
     stopLoadIndicator();
-    if (!loaded) {
-        loadFailLabel()->show();
+    if (loaded) {
+        return;
+    }
+    QLabel* label = loadFailLabel();
+    label->setAccessibleDescription(why);
+    label->show();
+    if (m_pictureTapped && !why.isEmpty()) {
+        rv_showError(window(), why, kLongErrorDuration);
     }
 }
 

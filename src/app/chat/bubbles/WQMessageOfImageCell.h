@@ -66,8 +66,9 @@ protected:
     [[nodiscard]] virtual int pictureWidth() const;
     void startLoadIndicator();
     void stopLoadIndicator();
-    // Ends a network load: stops the spinner, and shows "点击加载" when nothing came.
-    void finishNetworkLoad(bool loaded);
+    // Ends a network load: stops the spinner, and shows "点击加载" when nothing came. A load the
+    // person tapped for says why it failed (over the chat, and on "点击加载" to a screen reader).
+    void finishNetworkLoad(bool loaded, const QString& why = {});
     // Brings the picture at the address into the image cache (WQMediaPreviewFetcher) and hands
     // its file to show, which ends with finishNetworkLoad; one that waits for a tap, or that
     // could not be brought, shows "点击加载" at once. A later call drops this one's answer.
@@ -95,6 +96,7 @@ private:
     WQMediaUploadState m_uploadState;
     QLabel* m_loadFailLabel = nullptr;
     WQMediaPreviewFetcher::Ticket m_pictureTicket = 0;
+    bool m_pictureTapped = false; // the network load under way was asked for by a tap
     int m_currentPercentCount = 0;
     int m_setToPercentCount = 0;
     std::unique_ptr<RVSafeTimer> m_shadowAnimationTimer;

@@ -75,7 +75,7 @@ void WQChatVoicePlayback::cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* c
     if (!fileExists(*message) && !message->fileurl.isEmpty()) {
         // Playback does not follow the download by itself: the user taps again.
         m_tappedDownloadGuid = message->guid;
-        RVChatLoadManager::shared().loadAudioMessage(message);
+        RVChatLoadManager::shared().loadAudioMessage(message, true);
         return;
     }
     if (!message->guid.isEmpty() && RVAudioPlayer::audioPlayerCurrentID() == message->guid) {

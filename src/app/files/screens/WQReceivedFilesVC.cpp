@@ -350,7 +350,9 @@ void WQReceivedFilesVC::downloadFinished(bool preview, bool success,
         return;
     }
     const bool stopped = isStoppedDownload(error);
-    if (stopped && !RVStoppedDownload::mayRetry(error->code)) {
+    const bool badAddress =
+        error && error->domain == RVNetworkErrorDomainRequest && error->code == RVNetworkErrorInvalidAddress;
+    if ((stopped && !RVStoppedDownload::mayRetry(error->code)) || badAddress) {
         // The same address would bring the same answer: nothing offers to try it again.
         m_toolView->setBarStatus(RVFileToolBarView::kUnavailable);
         if (m_reviewBtn) {
@@ -359,7 +361,9 @@ void WQReceivedFilesVC::downloadFinished(bool preview, bool success,
     } else if (!preview) {
         m_toolView->setBarStatus(RVFileToolBarView::kPaused);
     }
-    if (stopped) {
+    if (badAddress) {
+        rv_showError(view(), kInvalidAddressText, kLongErrorDuration);
+    } else if (stopped) {
         rv_showError(view(), RVStoppedDownload::textFor(error->code, m_item->filesize), kLongErrorDuration);
     } else if (error && error->domain == RVNetworkErrorDomainHttpStatus) {
         // A bad answer of the server ends the download without a word, as it always has.

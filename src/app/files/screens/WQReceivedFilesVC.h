@@ -68,6 +68,8 @@ public:
     inline static const QString kNotSupportedText =
         QStringLiteral("文件暂不支持在线预览，请下载后再用其他应用打开。");
     inline static const QString kNetworkErrorText = QStringLiteral("请检查你的网络");
+    // The message names no web address (a path of this device, a data: address, nothing).
+    inline static const QString kInvalidAddressText = QStringLiteral("文件地址无效，无法下载");
     inline static const QString kCannotOpenText = QStringLiteral("此应用无法打开该文件");
     inline static const QString kSaveFailedText = QStringLiteral("文件保存失败");
     // A download stopped for bringing more than its message states (or than any file may be),

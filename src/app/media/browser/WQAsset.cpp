@@ -373,6 +373,8 @@ void WQAsset::performDownloadUnderlyingVideoWithWebURL(const QUrl& url) {
             }
             self->m_videoRequest.reset();
             self->m_videoDownloadStopCode = isStoppedDownload(error) ? error->code : 0;
+            // Sent elsewhere by a redirect: it waits for the person as a video elsewhere does.
+            self->m_waitsForTap = isAddressOutOfReach(error);
             // The HTTP layer lands the file only when it is whole, so its presence is the test.
             if (success && fileExists(savePath)) {
                 self->m_underlyingAsset = QUrl::fromLocalFile(savePath);
@@ -381,7 +383,8 @@ void WQAsset::performDownloadUnderlyingVideoWithWebURL(const QUrl& url) {
             }
             self->assetLoadingComplete();
         },
-        m_fileSize.toLongLong());
+        m_fileSize.toLongLong(), 0,
+        m_tapped ? RVNetwork::Reach::AnyWebAddress : RVNetwork::Reach::OwnServerOnly);
 }
 
 void WQAsset::performLoadUnderlyingImageWithLocalFile(const QString& path, bool isOrigin) {

@@ -58,16 +58,17 @@ int RVChatLoadManager::waitingCount() const {
     return int(m_audioList.size());
 }
 
-void RVChatLoadManager::loadAudioMessage(const std::shared_ptr<RVMessageItem>& message) {
+void RVChatLoadManager::loadAudioMessage(const std::shared_ptr<RVMessageItem>& message, bool tapped) {
     if (!message || message->fileurl.isEmpty() || message->guid.isEmpty()) {
         return;
     }
     auto item = std::make_shared<RVChatLoadItem>(
-        RVChatLoadItem{message, message->fileurl, message->guid, message->filesize, 0});
+        RVChatLoadItem{message, message->fileurl, message->guid, message->filesize, 0, tapped});
     {
         std::lock_guard lock(m_loadLock);
         for (const auto& waiting : m_audioList) {
             if (waiting->guid == item->guid) {
+                waiting->tapped = waiting->tapped || tapped;
                 return;
             }
         }
@@ -77,12 +78,14 @@ void RVChatLoadManager::loadAudioMessage(const std::shared_ptr<RVMessageItem>& m
 }
 
 void RVChatLoadManager::downloadAudio(const std::shared_ptr<RVChatLoadItem>& item) {
+    bool tapped = false;
     {
         std::lock_guard lock(m_loadLock);
         if (m_audioLoading) {
             return; // the running download picks the next item when it ends
         }
         m_audioLoading = true;
+        tapped = item->tapped;
     }
     const QString savePath =
         savePathForFileUrl(RVFileManagerHelper::voiceDirectoryPathOfCurrentUser(), item->fileUrl);
@@ -91,9 +94,14 @@ void RVChatLoadManager::downloadAudio(const std::shared_ptr<RVChatLoadItem>& ite
         [this, item, savePath, session = UserSession::currentToken()](
             bool success, const std::optional<QByteArray>& data, const std::optional<RVNetworkError>& error) {
             const int stoppedFor = isStoppedDownload(error) ? error->code : 0;
-            dispatch::globalAsync([this, item, savePath, success, data, session, stoppedFor] {
+            const bool outOfReach = isAddressOutOfReach(error);
+            dispatch::globalAsync([this, item, savePath, success, data, session, stoppedFor, outOfReach] {
                 if (!isCurrent(item)) {
                     QFile::remove(savePath); // emptied by a logout meanwhile
+                    return;
+                }
+                if (outOfReach) {
+                    downloadOutOfReach(item);
                     return;
                 }
                 if (stoppedFor != 0) {
@@ -114,7 +122,8 @@ void RVChatLoadManager::downloadAudio(const std::shared_ptr<RVChatLoadItem>& ite
                 downloadSucceeded(item, savePath, session);
             });
         },
-        item->statedSize, kMaxVoiceFileBytes);
+        item->statedSize, kMaxVoiceFileBytes,
+        tapped ? RVNetwork::Reach::AnyWebAddress : RVNetwork::Reach::OwnServerOnly);
 }
 
 void RVChatLoadManager::downloadSucceeded(const std::shared_ptr<RVChatLoadItem>& item,
@@ -183,6 +192,25 @@ void RVChatLoadManager::downloadStopped(const std::shared_ptr<RVChatLoadItem>& i
                                                  QVariant::fromValue(message), why);
     });
     if (std::shared_ptr<RVChatLoadItem> next = nextAfterRemovingFirst()) {
+        downloadAudio(next);
+    }
+}
+
+void RVChatLoadManager::downloadOutOfReach(const std::shared_ptr<RVChatLoadItem>& item) {
+    std::shared_ptr<RVChatLoadItem> next;
+    {
+        std::lock_guard lock(m_loadLock);
+        if (!m_audioList.empty() && m_audioList.front() == item && item->tapped) {
+            next = item; // tapped while it ran: it may now go where it leads
+            m_audioLoading = false;
+        }
+    }
+    if (!next) {
+        logWarning(
+            QStringLiteral("voice download: led away from the platform server without a tap, dropped"));
+        next = nextAfterRemovingFirst();
+    }
+    if (next) {
         downloadAudio(next);
     }
 }

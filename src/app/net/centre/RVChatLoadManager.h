@@ -29,7 +29,9 @@ inline const QString kVoiceDownloadStoppedCodeKey = QStringLiteral("code");
 // server's duration stays when the file's own cannot be read). A failing file is tried again at
 // once, five times, then dropped without a word; one the HTTP layer stopped (past the size its
 // message states or past any voice's, stalled, redirected away) is dropped at once and announced,
-// as the same answer would only stop it again.
+// as the same answer would only stop it again. A voice queued without a tap is fetched from the
+// platform server's own origin only, every redirect included; one that leads elsewhere is
+// dropped without a word (it waits for a tap), or, tapped meanwhile, asked again at once.
 class RVChatLoadManager : public UserSessionService {
 public:
     // Whole seconds of a voice file; nullopt when it cannot be read.
@@ -42,8 +44,9 @@ public:
 
     static RVChatLoadManager& shared();
 
-    // Main thread. A message without a file URL or guid, or one already waiting, is ignored.
-    void loadAudioMessage(const std::shared_ptr<RVMessageItem>& message);
+    // Main thread. A message without a file URL or guid, or one already waiting, is ignored
+    // (a tap on one waiting lets it go anywhere).
+    void loadAudioMessage(const std::shared_ptr<RVMessageItem>& message, bool tapped = false);
     // Starts one download unless one is running.
     void downloadAudio(const std::shared_ptr<RVChatLoadItem>& item);
 
@@ -67,6 +70,7 @@ private:
                            UserSession::Token session);
     void downloadFailed(const std::shared_ptr<RVChatLoadItem>& item);
     void downloadStopped(const std::shared_ptr<RVChatLoadItem>& item, int errorCode);
+    void downloadOutOfReach(const std::shared_ptr<RVChatLoadItem>& item);
     // Whether the item is still the one the queue is working on (not emptied meanwhile).
     [[nodiscard]] bool isCurrent(const std::shared_ptr<RVChatLoadItem>& item) const;
     // Under the lock: clears the busy flag and answers the item to start next, if any.

@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -32,6 +33,8 @@ public:
     // Turns the read answer into what the completion wants, on the layer's thread: an answer
     // may be megabytes, and the window's thread only takes the result.
     using ConversionBlock = std::function<QVariant(const RVBaseRequest&)>;
+    // Whether the request may go to an address; asked on the layer's thread.
+    using AddressRule = std::function<bool(const QUrl& address)>;
 
     // The defaults, with the two switches copied from the shared configuration now.
     [[nodiscard]] static Ptr create();
@@ -78,6 +81,11 @@ public:
     // unset, the layer's bound for a download.
     [[nodiscard]] const std::optional<qint64>& maxDownloadBytes() const { return m_maxDownloadBytes; }
     void setMaxDownloadBytes(std::optional<qint64> bytes) { m_maxDownloadBytes = bytes; }
+    // Where the request may go: its own address and that of every redirect it would follow are
+    // held to the rule, and one refused ends it with RVNetworkErrorAddressOutOfReach before
+    // anything is asked there. Unset, any web address.
+    [[nodiscard]] const AddressRule& allowedAddress() const { return m_allowedAddress; }
+    void setAllowedAddress(AddressRule rule) { m_allowedAddress = std::move(rule); }
     // Progress blocks run on the layer's thread, not the main thread.
     [[nodiscard]] const ProgressBlock& downloadProgressBlock() const { return m_downloadProgressBlock; }
     void setDownloadProgressBlock(ProgressBlock block) { m_downloadProgressBlock = std::move(block); }
@@ -128,6 +136,7 @@ private:
     BodyBlock m_constructingBodyBlock;
     QString m_resumableDownloadPath;
     std::optional<qint64> m_maxDownloadBytes;
+    AddressRule m_allowedAddress;
     ProgressBlock m_downloadProgressBlock;
     ProgressBlock m_uploadProgressBlock;
     ConversionBlock m_responseConversionBlock;

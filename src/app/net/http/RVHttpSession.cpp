@@ -90,6 +90,27 @@ bool isRefusedRedirect(const QNetworkReply& reply) {
     }
 }
 
+RVNetworkError outOfReachError() {
+    return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorAddressOutOfReach,
+                          RVHttpSession::kOutOfReachText};
+}
+
+// The head of a redirect the network stack follows: no part of the answer, whose own head comes
+// after it (the stack keeps a redirect's body out of the reply).
+bool isRedirectHop(const QNetworkReply& reply) {
+    switch (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
+    case 301:
+    case 302:
+    case 303:
+    case 305:
+    case 307:
+    case 308:
+        return reply.hasRawHeader("Location");
+    default:
+        return false;
+    }
+}
+
 RVNetworkError fileWriteError() {
     return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorFileWriteFailed,
                           QStringLiteral("文件写入失败")};
@@ -234,6 +255,11 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
         }
     }
 
+    if (spec->allowedAddress) {
+        // Each hop is asked before it is followed (followRedirectWithin).
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::UserVerifiedRedirectPolicy);
+    }
     if (!task->isDownload && !spec->multipart) {
         // From before the request goes: what goes with it is a few form fields at most.
         startAnswerClock(*task);
@@ -269,7 +295,7 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
     // Progress comes from what has been read: the reply's own progress signal is held back
     // for a while after the start, so a transfer that stalls early would report nothing.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, &ref] {
-        if (ref.headHandled && ref.received > 0) {
+        if (ref.headHandled && ref.received > 0 && !isRedirectHop(*ref.reply)) {
             // The network stack sent the request again after a cut and a second body follows
             // the first: the bytes no longer line up, so none of them are kept.
             ref.restarted = true;
@@ -277,6 +303,10 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
         onMetaData(ref);
     });
     connect(reply, &QIODevice::readyRead, this, [this, &ref] { onReadyRead(ref); });
+    if (ref.spec.allowedAddress) {
+        connect(reply, &QNetworkReply::redirected, this,
+                [this, &ref](const QUrl& target) { followRedirectWithin(ref, target); });
+    }
     connect(reply, &QNetworkReply::finished, this, [this, taskId] { onFinished(taskId); });
     if (!ref.isDownload && ref.spec.multipart) {
         // A file upload takes its time; the answer's starts once the last byte has gone.
@@ -286,6 +316,18 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
             }
         });
     }
+}
+
+void RVHttpSession::followRedirectWithin(Task& task, const QUrl& target) {
+    if (task.refusal) {
+        return;
+    }
+    if (!task.spec.allowedAddress(target)) {
+        refuse(task, outOfReachError());
+        return;
+    }
+    // The network stack has already held the hop to http(s) and to the bound on their number.
+    emit task.reply->redirectAllowed();
 }
 
 void RVHttpSession::startAnswerClock(Task& task) {
@@ -347,7 +389,7 @@ void RVHttpSession::onMetaData(Task& task) {
         return;
     }
     const int status = task.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0) {
+    if (status == 0 || isRedirectHop(*task.reply)) {
         return;
     }
     task.headHandled = true;

@@ -31,6 +31,9 @@ struct RVHttpTaskSpec {
     // whichever is less; one that states more is refused by its head); unset, the session's bound
     // for the kind of task.
     std::optional<qint64> maxBodyBytes;
+    // When set, each redirect's address is asked before it is followed; one refused ends the
+    // task with RVNetworkErrorAddressOutOfReach, nothing asked there.
+    std::function<bool(const QUrl&)> allowedAddress;
     // Downloads only.
     QString downloadTarget;
     QString resumeDataPath; // empty when no incomplete-download folder could be made
@@ -68,6 +71,7 @@ public:
     static constexpr double kStallSeconds = 30.0;
     inline static const QString kStalledText = QStringLiteral("下载停滞");
     inline static const QString kRedirectRefusedText = QStringLiteral("下载地址重定向无法跟随");
+    inline static const QString kOutOfReachText = QStringLiteral("重定向的地址不在可访问的范围内");
 
     explicit RVHttpSession(Completion completion);
     ~RVHttpSession() override;
@@ -84,6 +88,8 @@ private:
     void stopOnThread();
     void onMetaData(Task& task);
     void onReadyRead(Task& task);
+    // A redirect of a task with an address rule: followed once the rule allows its target.
+    void followRedirectWithin(Task& task, const QUrl& target);
     void writeAvailableToFile(Task& task);
     // Ends the transfer with that failure; what it received is dropped.
     void refuse(Task& task, const RVNetworkError& error);

@@ -25,7 +25,10 @@ inline const QString RVNetworkErrorDomainSerialization = QStringLiteral("RVNetwo
 inline const QString RVNetworkErrorDomainHttpStatus = QStringLiteral("RVNetworkErrorDomainHttpStatus");
 inline const QString RVNetworkErrorDomainRequest = QStringLiteral("RVNetworkErrorDomainRequest");
 
-// Codes of RVNetworkErrorDomainRequest for the downloads the layer stops itself.
+// Codes of RVNetworkErrorDomainRequest. An address that is not a web address (empty, a local
+// path, another scheme): nothing was asked of it.
+inline constexpr int RVNetworkErrorInvalidAddress = -1000;
+// For the downloads the layer stops itself.
 inline constexpr int RVNetworkErrorFileWriteFailed = -3000;
 // Larger than its bound (the size the caller expects, or the largest file the host takes).
 inline constexpr int RVNetworkErrorDownloadTooLarge = -3001;
@@ -33,6 +36,9 @@ inline constexpr int RVNetworkErrorDownloadTooLarge = -3001;
 inline constexpr int RVNetworkErrorDownloadStalled = -3002;
 // Sent round too many redirects, or by one to somewhere other than http(s).
 inline constexpr int RVNetworkErrorDownloadRedirectRefused = -3003;
+// Its address, or a redirect's, is not one the request may reach (RVBaseRequest::allowedAddress):
+// nothing was asked there.
+inline constexpr int RVNetworkErrorAddressOutOfReach = -3004;
 
 // A download the layer stopped for what its answer did (past its bound, stalled, redirected where
 // it cannot follow), as against one that failed on its way: the same answer would stop it again.
@@ -40,6 +46,11 @@ inline constexpr int RVNetworkErrorDownloadRedirectRefused = -3003;
     return error && error->domain == RVNetworkErrorDomainRequest &&
            (error->code == RVNetworkErrorDownloadTooLarge || error->code == RVNetworkErrorDownloadStalled ||
             error->code == RVNetworkErrorDownloadRedirectRefused);
+}
+
+[[nodiscard]] inline bool isAddressOutOfReach(const std::optional<RVNetworkError>& error) {
+    return error && error->domain == RVNetworkErrorDomainRequest &&
+           error->code == RVNetworkErrorAddressOutOfReach;
 }
 
 // Byte counts of a transfer. A total of -1 means the size is not known.

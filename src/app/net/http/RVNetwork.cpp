@@ -11,7 +11,6 @@
 #include "RVUdpNetwork.h"
 
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -133,21 +132,18 @@ QString RVNetwork::backUsableHost(const QVariant& ignored) {
 }
 
 bool RVNetwork::isOwnServerUrl(const QString& url) {
-    const QUrl address(url, QUrl::StrictMode);
+    return isAtOwnOrigin(QUrl(url, QUrl::StrictMode));
+}
+
+bool RVNetwork::isAtOwnOrigin(const QUrl& address) {
     const QUrl own(apiBaseUrl());
-    if (!address.isValid() || address.scheme() != own.scheme() || !address.userInfo().isEmpty()) {
+    if (!address.isValid() || own.host().isEmpty() || address.scheme() != own.scheme() ||
+        !address.userInfo().isEmpty()) {
         return false;
     }
     const int defaultPort = own.scheme() == QLatin1String("https") ? 443 : 80;
-    if (address.port(defaultPort) != own.port(defaultPort)) {
-        return false;
-    }
-    const auto isLoopback = [](const QString& host) {
-        return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-               QHostAddress(host).isLoopback();
-    };
-    return address.host().compare(own.host(), Qt::CaseInsensitive) == 0 ||
-           (isLoopback(address.host()) && isLoopback(own.host()));
+    return address.port(defaultPort) == own.port(defaultPort) &&
+           address.host().compare(own.host(), Qt::CaseInsensitive) == 0;
 }
 
 void RVNetwork::setupServer(const QUrl& serverBaseUrl) {
@@ -232,10 +228,13 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
 RVBaseRequest::Ptr RVNetwork::reqForDownloadWithUrl(const QString& url, const QString& savePath,
                                                     RVBaseRequest::ProgressBlock progress,
                                                     DataCompletion completionHandler, qint64 statedSize,
-                                                    qint64 maxBytes) {
+                                                    qint64 maxBytes, Reach reach) {
     auto request = RVBaseRequest::create();
     request->setMethodName(url);
     request->setResumableDownloadPath(savePath);
+    if (reach == Reach::OwnServerOnly) {
+        request->setAllowedAddress(&isAtOwnOrigin);
+    }
     std::optional<qint64> bound;
     if (statedSize > 0) {
         bound = downloadBoundForStatedSize(statedSize);

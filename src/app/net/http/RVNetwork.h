@@ -29,6 +29,11 @@ public:
     // The reply code of a session that has been signed in elsewhere.
     static constexpr int kOtherDeviceCode = 10002;
 
+    // Where a download may go: any web address (a file the person asked for), or the platform
+    // server's own origin only, its address and each redirect's alike (what the client fetches
+    // by itself); one elsewhere fails as RVNetworkErrorAddressOutOfReach, nothing asked there.
+    enum class Reach { AnyWebAddress, OwnServerOnly };
+
     static RVBaseRequest::Ptr reqWithMethod(const QString& method, const QVariantMap& paramer, bool isPost,
                                             InterfaceCompletion completionHandler);
     // savePath is a file path or an existing folder; progress runs off the main thread. With the
@@ -39,7 +44,7 @@ public:
     static RVBaseRequest::Ptr reqForDownloadWithUrl(const QString& url, const QString& savePath,
                                                     RVBaseRequest::ProgressBlock progress,
                                                     DataCompletion completionHandler, qint64 statedSize = 0,
-                                                    qint64 maxBytes = 0);
+                                                    qint64 maxBytes = 0, Reach reach = Reach::AnyWebAddress);
     // The most a download of a file whose message states that size may bring: a message's size
     // may be rounded or count a little less than the host serves, never a whole file more.
     [[nodiscard]] static qint64 downloadBoundForStatedSize(qint64 statedSize);
@@ -60,9 +65,10 @@ public:
     // The API base URL ("/api" on the API host) and the file upload URL, from the settings file
     // unless the platform server's address has been set.
     [[nodiscard]] static QString apiBaseUrl();
-    // Whether the address is on the platform server itself (its scheme, host and port; any
-    // loopback name for a loopback server). Media is fetched without a tap from there only: a
-    // peer's message may name any address.
+    // Whether the address is at the platform server's own origin: the scheme, host and port the
+    // client was given, exactly (another name of the same machine may be another program's).
+    // Media is fetched without a tap from there only: a peer's message may name any address.
     [[nodiscard]] static bool isOwnServerUrl(const QString& url);
+    [[nodiscard]] static bool isAtOwnOrigin(const QUrl& address);
     static void setupServer(const QUrl& serverBaseUrl);
 };

@@ -29,6 +29,19 @@ bool isWebAddress(const QUrl& url) {
     return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
+// Why the layer will not ask that address, if it will not.
+std::optional<RVNetworkError> refusalOfAddress(const QUrl& url, const RVBaseRequest::AddressRule& allowed) {
+    if (!isWebAddress(url)) {
+        return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorInvalidAddress,
+                              QStringLiteral("请求地址无效")};
+    }
+    if (allowed && !allowed(url)) {
+        return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorAddressOutOfReach,
+                              QStringLiteral("请求地址不在可访问的范围内")};
+    }
+    return std::nullopt;
+}
+
 QByteArray httpMethodName(RVRequestMethod type) {
     switch (type) {
     case RVRequestMethod::Get:
@@ -160,11 +173,12 @@ std::optional<RVNetworkError> RVNetworkAgent::sessionTaskForRequest(const RVBase
                                                                     RVHttpTaskSpec& spec) {
     const QString url = buildRequestUrl(request);
     if (url.isEmpty()) {
-        return RVNetworkError{RVNetworkErrorDomainRequest, -1000, QStringLiteral("请求地址为空")};
+        return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorInvalidAddress,
+                              QStringLiteral("请求地址为空")};
     }
     const QUrl parsed(url);
-    if (!isWebAddress(parsed)) {
-        return RVNetworkError{RVNetworkErrorDomainRequest, -1000, QStringLiteral("请求地址无效")};
+    if (auto refused = refusalOfAddress(parsed, request.allowedAddress())) {
+        return refused;
     }
     const std::optional<QVariantMap> arguments = buildRequestArgument(request);
     logDebug(QStringLiteral("请求url=%1").arg(url));
@@ -250,9 +264,7 @@ void RVNetworkAgent::addRequest(const RVBaseRequest::Ptr& request) {
         spec.request = networkRequest;
         spec.method = custom->httpMethod;
         spec.body = custom->httpBody;
-        if (!isWebAddress(custom->url)) {
-            error = RVNetworkError{RVNetworkErrorDomainRequest, -1000, QStringLiteral("请求地址无效")};
-        }
+        error = refusalOfAddress(custom->url, request->allowedAddress());
     } else {
         error = sessionTaskForRequest(*request, spec);
     }
@@ -260,6 +272,7 @@ void RVNetworkAgent::addRequest(const RVBaseRequest::Ptr& request) {
         requestDidFailWithRequest(request, *error);
         return;
     }
+    spec.allowedAddress = request->allowedAddress();
     switch (request->requestPriority()) {
     case 4:
         request->m_taskPriority = 1.0;

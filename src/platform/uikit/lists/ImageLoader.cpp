@@ -310,20 +310,35 @@ int ImageLoader::decodeLimitMegabytes(ImageKind kind) {
     return 256;
 }
 
+namespace {
+
+// Qt's allocation limit is one setting for the whole process (the photo library and the
+// in-process server decode too), so the kind's bound is checked against the picture's own
+// header; the decoder allocates what the header says.
+bool statesMoreThan(QImageReader& reader, int megabytes) {
+    const QSize size = reader.size();
+    return size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(megabytes) * 1024 * 1024;
+}
+
+} // namespace
+
 QImage ImageLoader::decode(const QByteArray& data, ImageKind kind) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    // Qt's allocation limit is one setting for the whole process (the photo library and the
-    // in-process server decode too), so the kind's bound is checked against the picture's own
-    // header here; the decoder allocates what the header says.
-    const QSize size = reader.size();
-    const qint64 bytes = qint64(size.width()) * size.height() * 4;
-    if (!size.isValid() || bytes > qint64(decodeLimitMegabytes(kind)) * 1024 * 1024) {
+    if (!reader.size().isValid() || statesMoreThan(reader, decodeLimitMegabytes(kind))) {
         return {};
     }
     return reader.read();
+}
+
+bool ImageLoader::exceedsDecodeBudget(const QByteArray& data, ImageKind kind) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return statesMoreThan(reader, decodeLimitMegabytes(kind));
 }
 
 void ImageLoader::readFromDisk(const QUrl& url, const QString& path, ImageCacheType type, ImageKind kind) {
@@ -335,9 +350,9 @@ void ImageLoader::readFromDisk(const QUrl& url, const QString& path, ImageCacheT
         QString error;
         // A device, a pipe or a file past the kind's size is never read whole.
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("图片无法读取");
+            error = kUnreadableText;
         } else if (file.size() > byteLimit(kind)) {
-            error = QStringLiteral("图片过大");
+            error = kTooLargeText;
         } else {
             data = file.read(byteLimit(kind));
             if (type == ImageCacheType::Disk) {
@@ -347,7 +362,7 @@ void ImageLoader::readFromDisk(const QUrl& url, const QString& path, ImageCacheT
         }
         const QImage image = error.isEmpty() ? decode(data, kind) : QImage();
         if (error.isEmpty() && image.isNull()) {
-            error = QStringLiteral("图片无法读取");
+            error = exceedsDecodeBudget(data, kind) ? kTooLargeText : kUnreadableText;
         }
         dispatch::mainAsync([self, key, image, data, type, error] {
             if (self) {
@@ -391,7 +406,7 @@ void ImageLoader::download(const QUrl& url, ImageKind kind) {
             return;
         }
         if (received > limit || total > limit) {
-            giveUp(key, QStringLiteral("图片过大"));
+            giveUp(key, kTooLargeText);
             return;
         }
         for (Token token : std::vector<Token>(fetch->tokens)) {
@@ -419,19 +434,21 @@ void ImageLoader::download(const QUrl& url, ImageKind kind) {
         }
         const QByteArray data = reply->read(byteLimit(kind) + 1);
         if (data.size() > byteLimit(kind)) {
-            finishFetch(key, {}, {}, QStringLiteral("图片过大"), ImageCacheType::None);
+            finishFetch(key, {}, {}, kTooLargeText, ImageCacheType::None);
             return;
         }
         QPointer<ImageLoader> self(this);
         // Decoding can take a while for large pictures: off the main thread.
         dispatch::globalAsync([self, data, url, key, kind] {
             const QImage image = decode(data, kind);
-            dispatch::mainAsync([self, image, data, url, key] {
+            const bool tooLarge = image.isNull() && exceedsDecodeBudget(data, kind);
+            dispatch::mainAsync([self, image, data, url, key, tooLarge] {
                 if (!self) {
                     return;
                 }
                 if (image.isNull()) {
-                    self->finishFetch(key, {}, data, QStringLiteral("图片格式无法识别"),
+                    self->finishFetch(key, {}, data,
+                                      tooLarge ? kTooLargeText : QStringLiteral("图片格式无法识别"),
                                       ImageCacheType::None);
                     return;
                 }

@@ -71,6 +71,11 @@ public:
     [[nodiscard]] static int decodeLimitMegabytes(ImageKind kind);
     // Decodes within the kind's allocation budget; a null image when the picture would pass it.
     [[nodiscard]] static QImage decode(const QByteArray& data, ImageKind kind);
+    // Whether the picture's header states more pixels than the kind's budget lets decode.
+    [[nodiscard]] static bool exceedsDecodeBudget(const QByteArray& data, ImageKind kind);
+    // Why a picture is not shown: past its kind's bytes or pixels, or not a picture it can read.
+    inline static const QString kTooLargeText = QStringLiteral("图片过大");
+    inline static const QString kUnreadableText = QStringLiteral("图片无法读取");
     // A body that sends nothing for this long is given up.
     void setStallTimeout(double seconds) { m_stallSeconds = seconds; }
 

@@ -6,8 +6,10 @@
 #include "Clock.h"
 #include "HttpTestServer.h"
 #include "ImageLoader.h"
+#include "ProgressHUD.h"
 #include "RVHttpSession.h"
 #include "RVNetwork.h"
+#include "RVStoppedDownload.h"
 #include "UIImageView.h"
 #include "WQMediaPreviewFetcher.h"
 #include "WQMessageOfFileCell.h"
@@ -271,5 +273,93 @@ TEST_F(MediaPreviewTest, AHostileAnswerIsStoppedWithinItsBoundsAndOnlyATapAsksAg
             EXPECT_EQ(fetch(url, row.kind, row.statedSize, true), Outcome::Failed);
             EXPECT_EQ(own.requestsFor(path).size(), 2u) << "the opening asked again, or the tap did not";
         }
+    }
+}
+
+// Without a tap a picture goes no further than the platform server's own origin: a reduced copy
+// the platform server sends elsewhere by a redirect, or one whose message names another program
+// at another loopback address on the platform's port, waits for the tap with "点击加载" and
+// nothing asked there; the tap follows it.
+TEST_F(MediaPreviewTest, APictureLedAwayFromThePlatformServerWaitsForATap) {
+    HttpTestServer alias(QHostAddress(QStringLiteral("127.0.0.2")), own.port());
+    ASSERT_TRUE(alias.isListening());
+    const MediaRow row = mediaRows().at(1);
+    const Message moved = row.message(own.url(QStringLiteral("/files/moved")).toString());
+    const QString movedPath = QUrl(row.previewUrl(*moved)).path();
+    own.on(movedPath, [to = elsewhere.url(movedPath).toEncoded()](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{302, {{"Location", to}}, {}};
+    });
+    servePicture(elsewhere, movedPath);
+    const Message aliased = row.message(alias.url(QStringLiteral("/files/aliased")).toString());
+    const QString aliasedPath = QUrl(row.previewUrl(*aliased)).path();
+    servePicture(alias, aliasedPath);
+    const struct {
+        const char* name;
+        Message message;
+        HttpTestServer* away;
+        QString path;
+    } cases[] = {
+        {"redirected elsewhere", moved, &elsewhere, movedPath},
+        {"at another loopback address", aliased, &alias, aliasedPath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fetch(QUrl(row.previewUrl(*c.message)), Kind::Thumbnail, c.message->filesize, false),
+                  Outcome::WaitsForTap);
+        auto cell = boundRow<WQMessageOfImageCell>(c.message);
+        ASSERT_TRUE(
+            waitFor([&] { return cell->loadFailLabelIfMade() && cell->loadFailLabelIfMade()->isVisible(); }));
+        EXPECT_TRUE(c.away->requestsFor(c.path).empty()) << "asked there without a tap";
+        QTest::mouseClick(cell->loadFailLabelIfMade(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return showsRed(cell->msgImageView()); }));
+        EXPECT_EQ(c.away->requestsFor(c.path).size(), 1u);
+    }
+}
+
+// A picture the person tapped that is refused at a bound (of its answer, or of the pixels its
+// file states) goes back to "点击加载" and says why, over the chat and to a screen reader on
+// "点击加载".
+TEST_F(MediaPreviewTest, ATappedPictureRefusedAtItsBoundSaysWhy) {
+    const MediaRow row = mediaRows().at(1);
+    // A few kilobytes that state 12,000 x 12,000 pixels.
+    QImage huge(12000, 12000, QImage::Format_Mono);
+    huge.fill(0);
+    QByteArray bomb;
+    QBuffer buffer(&bomb);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(huge.save(&buffer, "PNG"));
+    huge = QImage();
+    const struct {
+        const char* file;
+        std::optional<HttpTestServer::Reply> reply; // none: a redirect to itself
+        QString said;
+    } rows[] = {
+        {"/files/pixel-bomb", HttpTestServer::Reply{200, {}, bomb}, ImageLoader::kTooLargeText},
+        {"/files/past-its-bound",
+         HttpTestServer::Reply{200, {}, QByteArray(WQMediaPreviewFetcher::kMaxThumbnailBytes + 1, 'p')},
+         RVStoppedDownload::kLargerThanStatedText},
+        {"/files/without-end", HttpTestServer::Reply{200, {}, "p", -1, false, 1LL << 40, 0, true},
+         RVStoppedDownload::kLargerThanStatedText},
+        {"/files/round-in-circles", std::nullopt, RVStoppedDownload::kRedirectRefusedText},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        const Message m = row.message(elsewhere.url(QString::fromUtf8(r.file)).toString());
+        const QString path = QUrl(row.previewUrl(*m)).path();
+        const HttpTestServer::Reply reply =
+            r.reply.value_or(HttpTestServer::Reply{302, {{"Location", path.toUtf8()}}, {}});
+        elsewhere.on(path, [reply](const HttpTestServer::Request&) { return reply; });
+        auto cell = boundRow<WQMessageOfImageCell>(m);
+        ASSERT_TRUE(
+            waitFor([&] { return cell->loadFailLabelIfMade() && cell->loadFailLabelIfMade()->isVisible(); }));
+        EXPECT_EQ(ProgressHUD::HUDForView(cell->window()), nullptr) << "a reason before any tap";
+        QTest::mouseClick(cell->loadFailLabelIfMade(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            const ProgressHUD* hud = ProgressHUD::HUDForView(cell->window());
+            return hud && (hud->label()->text() + hud->detailsLabel()->text()).contains(r.said);
+        }));
+        EXPECT_TRUE(cell->loadFailLabelIfMade()->isVisible());
+        EXPECT_EQ(cell->loadFailLabelIfMade()->accessibleDescription(), r.said);
+        EXPECT_FALSE(showsRed(cell->msgImageView()));
     }
 }

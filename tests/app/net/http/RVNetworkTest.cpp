@@ -385,6 +385,77 @@ TEST_F(RVNetworkTest, DownloadIntoAFolderAnswersNoData) {
     EXPECT_EQ(landed.readAll(), QByteArray("voice"));
 }
 
+// A download the client makes by itself is held to the platform server's origin, its address and
+// every redirect's: nothing is asked elsewhere, at another port, under another name of the
+// machine, or of another program at another loopback address on the platform's port. One the
+// person asked for follows its redirects anywhere on the web.
+TEST_F(RVNetworkTest, ADownloadHeldToThePlatformServerFollowsNoRedirectAway) {
+    using Reach = RVNetwork::Reach;
+    const QString file = QStringLiteral("/files/v.amr");
+    HttpTestServer elsewhere;
+    HttpTestServer alias(QHostAddress(QStringLiteral("127.0.0.2")), server.port());
+    ASSERT_TRUE(alias.isListening());
+    for (HttpTestServer* host : {&server, &elsewhere, &alias}) {
+        host->on(file,
+                 [](const auto& request) { return HttpTestServer::fileReply(request, "voice", "\"1\""); });
+    }
+    QUrl byName = server.url(file);
+    byName.setHost(QStringLiteral("localhost"));
+    const auto redirect = [this](const QString& path, const QUrl& to) {
+        server.on(path, [to](const auto&) {
+            return HttpTestServer::Reply{302, {{"Location", to.toEncoded()}}, "<a>moved</a>"};
+        });
+        return server.url(path);
+    };
+    const struct {
+        const char* name;
+        QUrl address;
+        Reach reach;
+        HttpTestServer* landsFrom; // null: refused before anything is asked elsewhere
+    } rows[] = {
+        {"to the platform server", redirect(QStringLiteral("/r/own"), server.url(file)), Reach::OwnServerOnly,
+         &server},
+        {"elsewhere", redirect(QStringLiteral("/r/elsewhere"), elsewhere.url(file)), Reach::OwnServerOnly,
+         nullptr},
+        {"to another loopback address", redirect(QStringLiteral("/r/alias"), alias.url(file)),
+         Reach::OwnServerOnly, nullptr},
+        {"to the machine's name", redirect(QStringLiteral("/r/name"), byName), Reach::OwnServerOnly, nullptr},
+        {"an address elsewhere", elsewhere.url(file), Reach::OwnServerOnly, nullptr},
+        {"an address at another loopback address", alias.url(file), Reach::OwnServerOnly, nullptr},
+        {"elsewhere, asked for by the person", elsewhere.url(file), Reach::AnyWebAddress, &elsewhere},
+        {"redirected elsewhere, asked for by the person", server.url(QStringLiteral("/r/elsewhere")),
+         Reach::AnyWebAddress, &elsewhere},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t before[] = {server.requestsFor(file).size(), elsewhere.requestsFor(file).size(),
+                                      alias.requestsFor(file).size()};
+        const QString target = home.path() + QStringLiteral("/voice%1.amr").arg(++n);
+        std::optional<std::optional<RVNetworkError>> outcome;
+        RVNetwork::reqForDownloadWithUrl(
+            row.address.toString(), target, nullptr,
+            [&](bool, const std::optional<QByteArray>&, const std::optional<RVNetworkError>& error) {
+                outcome = error;
+            },
+            0, 0, row.reach);
+        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+        const std::size_t after[] = {server.requestsFor(file).size(), elsewhere.requestsFor(file).size(),
+                                     alias.requestsFor(file).size()};
+        const HttpTestServer* hosts[] = {&server, &elsewhere, &alias};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(after[i] - before[i], hosts[i] == row.landsFrom ? 1u : 0u) << "host " << i;
+        }
+        if (row.landsFrom) {
+            EXPECT_FALSE(outcome->has_value());
+            EXPECT_EQ(testing_support::readFile(target), QByteArray("voice"));
+        } else {
+            EXPECT_TRUE(isAddressOutOfReach(*outcome));
+            EXPECT_FALSE(QFile::exists(target));
+        }
+    }
+}
+
 // An interface's answer reaches the window's thread converted: its envelope and data were made
 // on the layer's thread, before the completion was posted.
 TEST_F(RVNetworkTest, AnAnswersDataIsConvertedOffTheWindowsThread) {
@@ -427,8 +498,8 @@ TEST_F(RVNetworkTest, AnAnswersDataIsConvertedOffTheWindowsThread) {
     EXPECT_EQ(custom->convertedResponse(), QVariant(1));
 }
 
-// Media is fetched without a tap only from the platform server itself: its scheme, host and
-// port, under any loopback name when it is on loopback.
+// Media is fetched without a tap only from the platform server itself: the scheme, host and
+// port it was given. Another name or loopback address of the machine may be another program.
 TEST_F(RVNetworkTest, OnlyThePlatformServersOwnAddressesAreItsOwn) {
     RVNetwork::setupServer(QUrl(QStringLiteral("http://127.0.0.1:8123")));
     const struct {
@@ -436,8 +507,9 @@ TEST_F(RVNetworkTest, OnlyThePlatformServersOwnAddressesAreItsOwn) {
         bool own;
     } cases[] = {
         {"http://127.0.0.1:8123/files/a.aac", true},
-        {"http://localhost:8123/files/a.aac", true},
-        {"http://[::1]:8123/files/a.aac", true},
+        {"http://localhost:8123/files/a.aac", false},
+        {"http://[::1]:8123/files/a.aac", false},
+        {"http://127.0.0.2:8123/files/a.aac", false},
         {"http://127.0.0.1:8124/files/a.aac", false},
         {"https://127.0.0.1:8123/files/a.aac", false},
         {"http://198.51.100.7:8123/files/a.aac", false},
