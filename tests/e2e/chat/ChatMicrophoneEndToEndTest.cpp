@@ -92,6 +92,20 @@ protected:
         }
         return screen->messageArray().last();
     }
+    // Whether the recording ends while the button is still held, with words shown over the window.
+    [[nodiscard]] bool endsWhileHeldWithWordsShown() {
+        return waitFor([&] {
+            hearFor(0.05);
+            return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
+                   !shownMessage().isEmpty();
+        });
+    }
+    // The sent voice holds the private input's tone, not the stand-in's 440 Hz.
+    static void expectTheInputsTone(const Message& sent) {
+        const auto frequency = test_media::dominantFrequency(sent->filepath());
+        ASSERT_TRUE(frequency) << sent->filepath().toStdString();
+        EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0);
+    }
     // The voice bubble of a message shown in the chat, scrolled into view.
     WQMessageOfVoiceCell* voiceBubbleOf(const QString& guid) {
         const int row = screen->conversation()->indexOfGuid(guid);
@@ -175,10 +189,10 @@ TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeL
         // Whole seconds of the sound kept, as the recorder rounds them (the encoder adds a few
         // hundredths of padding to the file).
         EXPECT_NEAR(sent->duration, kept, 0.5 + kEncoderPaddingSeconds) << "held " << heldSeconds << " s";
-        const auto frequency = test_media::dominantFrequency(sent->filepath());
-        ASSERT_TRUE(frequency) << sent->filepath().toStdString();
-        EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0)
-            << "the input's tone, not the stand-in's 440 Hz";
+        expectTheInputsTone(sent);
+        if (HasFatalFailure()) {
+            return;
+        }
 
         const WQMessageOfVoiceCell* bubble = voiceBubbleOf(sent->guid);
         ASSERT_NE(bubble, nullptr);
@@ -216,11 +230,7 @@ TEST_F(ChatMicrophoneEndToEnd, AnInputThatStopsHearingDuringAHoldEndsItAsAFailur
         const DefaultSourceGoesOnAtTheEnd goesOn;
         ASSERT_TRUE(PrivateSoundServer::setSourceSuspended(PrivateSoundServer::kDefaultSource, true, &reason))
             << reason.toStdString();
-        ASSERT_TRUE(waitFor([&] {
-            hearFor(0.05);
-            return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
-                   !shownMessage().isEmpty();
-        })) << "the recording ends while the button is held";
+        ASSERT_TRUE(endsWhileHeldWithWordsShown()) << "the recording ends while the button is held";
         EXPECT_TRUE(shownMessage().contains(QStringLiteral("录音出现错误,请重试")))
             << shownMessage().toStdString();
         saveScreenshot(window(), "chat_microphone_e2e_input_suspended");
@@ -235,9 +245,7 @@ TEST_F(ChatMicrophoneEndToEnd, AnInputThatStopsHearingDuringAHoldEndsItAsAFailur
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     const Message sent = voiceSentSince(before);
     ASSERT_NE(sent, nullptr);
-    const auto frequency = test_media::dominantFrequency(sent->filepath());
-    ASSERT_TRUE(frequency);
-    EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0);
+    expectTheInputsTone(sent);
 }
 
 TEST_F(ChatMicrophoneEndToEnd, WithoutASoundServerTheButtonSaysThereIsNoMicrophoneOnce) {
@@ -288,11 +296,7 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     ASSERT_TRUE(PrivateSoundServer::kill(&reason)) << reason.toStdString();
 
     // Still held: the recorder notices on its own that its input is gone.
-    ASSERT_TRUE(waitFor([&] {
-        hearFor(0.05);
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
-               !shownMessage().isEmpty();
-    })) << "the recording ends while the button is held";
+    ASSERT_TRUE(endsWhileHeldWithWordsShown()) << "the recording ends while the button is held";
     EXPECT_TRUE(shownMessage().contains(QStringLiteral("录音出现错误,请重试")))
         << shownMessage().toStdString();
     saveScreenshot(window(), "chat_microphone_e2e_sound_server_gone");
@@ -322,9 +326,7 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     const Message sent = voiceSentSince(before);
     ASSERT_NE(sent, nullptr);
-    const auto frequency = test_media::dominantFrequency(sent->filepath());
-    ASSERT_TRUE(frequency);
-    EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0);
+    expectTheInputsTone(sent);
 }
 
 // The input is opened off the window's thread: while the sound server takes the connection and
