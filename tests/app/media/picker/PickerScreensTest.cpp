@@ -168,6 +168,11 @@ TEST_F(PickerScreens, AnICloudTapDownloadsWithProgressBeforeItCanBePicked) {
         EXPECT_TRUE(item->iCloudDownloading);
         EXPECT_TRUE(cell->downloadView()->isVisible());
         EXPECT_FALSE(cell->isICloudMarkShown());
+        // Tapped again at once, while it surely downloads (the waits below let the virtual
+        // clock run on as long as a busy machine takes to decode the thumbnails).
+        tap(cell); // a tap while it downloads does nothing
+        EXPECT_FALSE(item->selected);
+        EXPECT_TRUE(item->iCloudDownloading);
         ASSERT_TRUE(waitFor([&] {
             settle(0.2);
             return cell->downloadView()->progress() >= 0.3;
@@ -175,8 +180,6 @@ TEST_F(PickerScreens, AnICloudTapDownloadsWithProgressBeforeItCanBePicked) {
         EXPECT_TRUE(cell->downloadView()->progressText().endsWith("%"));
         waitForThumbnails(picker);
         saveScreenshot(window.get(), QStringLiteral("picker-progress-%1").arg(suffix));
-        tap(cell); // a tap while it downloads does nothing
-        EXPECT_FALSE(item->selected);
         ASSERT_TRUE(waitFor([&] {
             settle(0.5);
             return !item->isICloud;
