@@ -1,6 +1,9 @@
 // The photo picker from a chat, through the window on both phones: two pictures ticked read as
-// picked, each in its cell, the send button says how many it sends, and 编辑 reads on the bar.
+// picked, each in its cell, the send button says how many it sends, and 编辑 reads on the bar;
+// pictures and a video of the user's own folder that cannot be read are refused for what they are.
 #include "ProfiledShellFixture.h"
+
+#include "DesktopPictures.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -8,19 +11,26 @@
 #include "Permissions.h"
 #include "PhotoLibrary.h"
 #include "PhotoLibraryFixture.h"
+#include "ProgressHUD.h"
 #include "RVButton.h"
+#include "RVMessageItem.h"
+#include "RVMessageKind.h"
 #include "RVPhotoItem.h"
 #include "RVPhotoPickerBarView.h"
+#include "RVPhotoPickerManager.h"
 #include "RVPhotoPickerPicListCell.h"
 #include "RVPhotoPickerPicListVC.h"
 #include "ScreenChecks.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
+#include "UIAlertController.h"
 #include "UICollectionView.h"
 #include "UINavigationController.h"
 #include "UIWindow.h"
 #include "WQMT_BaseChatController.h"
 
+#include <QBuffer>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,7 +53,8 @@ protected:
     }
     // 更多, then 图片, in a chat: the picker once its grid shows.
     RVPhotoPickerPicListVC* openPicker() {
-        if (!openMorePanelInChatWith(kService)) {
+        m_chat = openMorePanelInChatWith(kService);
+        if (!m_chat) {
             return nullptr;
         }
         QWidget* pictures = control(QAccessible::Button, QStringLiteral("图片"));
@@ -81,7 +92,20 @@ protected:
         return cells;
     }
 
+    // The grid's cell of the file, by the name the library shows; null when it does not show.
+    static RVPhotoPickerPicListCell* cellNamed(RVPhotoPickerPicListVC* picker, const QString& name) {
+        for (UICollectionViewCell* cell : picker->photoListView()->visibleCells()) {
+            auto* tile = qobject_cast<RVPhotoPickerPicListCell*>(cell);
+            if (tile && tile->photoItem() && tile->photoItem()->asset &&
+                tile->photoItem()->asset->fileName == name) {
+                return tile;
+            }
+        }
+        return nullptr;
+    }
+
     QTemporaryDir m_library;
+    QPointer<WQMT_BaseChatController> m_chat;
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, PickerWindow,
@@ -149,4 +173,85 @@ TEST_P(PickerWindow, TwoTickedPicturesReadAsPickedAndTheSendButtonSaysHowMany) {
     EXPECT_TRUE(sendSays(QStringLiteral("1")));
     EXPECT_TRUE(bar->editBtn()->isEnabled()) << "one picture may be edited";
     saveScreenshot(window(), QStringLiteral("e2e-picker-one-ticked-%1").arg(device()));
+}
+
+// The user's own Pictures folder holds a picture, a JPEG cut short inside its head and a 5 KB
+// video cut short before its index. The video is refused as one that cannot be read (not as one too short);
+// the cut picture is picked as any other, marked 无法读取, and the send leaves it out and says so: the chat
+// gets the good picture alone, and no failed bubble.
+TEST_P(PickerWindow, PicturesAndAVideoThatCannotBeReadAreRefusedForWhatTheyAre) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    QTemporaryDir home;
+    DesktopPictures pictures(home.path());
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(pictures.path + "/好.png", "PNG"));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPEG", 90));
+    writeFile(pictures.path + "/截断.jpg", jpeg.left(300));
+    // An MP4 cut short before its index, as a download that broke off leaves it: its type box,
+    // then 5 KB of its media data.
+    QByteArray mp4 = QByteArray::fromHex("000000186674797069736f6d0000020069736f6d6d703431");
+    const int media = 5 * 1024 - int(mp4.size());
+    mp4 += QByteArray::fromHex(QByteArray::number(media, 16).rightJustified(8, '0')) + "mdat";
+    mp4 += QByteArray(media - 8, '\x5a');
+    writeFile(pictures.path + "/坏.mp4", mp4);
+
+    RVPhotoPickerPicListVC* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(
+        advanceUntil([&] { return picker->allArray().size() == 3 && !PhotoLibrary::shared().isScanning(); }));
+    settle(0.5);
+    const qsizetype messagesBefore = m_chat->messageArray().size();
+
+    RVPhotoPickerPicListCell* video = nullptr;
+    ASSERT_TRUE(advanceUntil([&] {
+        video = cellNamed(picker, "坏.mp4");
+        return video && video->isUnreadableShown();
+    })) << "the broken video is not marked";
+    tap(video);
+    UIAlertController* alert = picker->warningAlertCtl();
+    ASSERT_NE(alert, nullptr) << "the broken video was picked";
+    EXPECT_EQ(alert->title().toStdString(), RVPhotoPickerManager::kUnreadableVideoText.toStdString());
+    saveScreenshot(window(), QStringLiteral("e2e-picker-unreadable-video-%1").arg(device()));
+    alert->triggerAction(alert->actions().first());
+    settle(0.5);
+    EXPECT_TRUE(picker->manager()->selectedArray().isEmpty());
+
+    for (const QString name : {"好.png", "截断.jpg"}) {
+        RVPhotoPickerPicListCell* cell = cellNamed(picker, name);
+        ASSERT_NE(cell, nullptr) << name.toStdString();
+        tap(cell);
+    }
+    ASSERT_EQ(picker->manager()->selectedArray().size(), 2);
+    ASSERT_TRUE(advanceUntil([&] {
+        RVPhotoPickerPicListCell* cut = cellNamed(picker, "截断.jpg");
+        return cut && cut->isUnreadableShown();
+    })) << "the cut picture is not marked";
+    saveScreenshot(window(), QStringLiteral("e2e-picker-unreadable-picked-%1").arg(device()));
+
+    tap(picker->bottomBarView()->doneBtn());
+    const auto hudSays = [&] {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(window());
+        return hud && hud->isVisible() ? hud->label()->text() + hud->detailsLabel()->text() : QString();
+    };
+    ASSERT_TRUE(advanceUntil([&] { return hudSays().contains(QStringLiteral("无法读取")); }))
+        << "the send said nothing of what it left out: " << hudSays().toStdString();
+    EXPECT_TRUE(hudSays().contains(QStringLiteral("1张图片无法读取（截断.jpg），未发送")))
+        << hudSays().toStdString();
+    saveScreenshot(window(), QStringLiteral("e2e-picker-unreadable-sent-%1").arg(device()));
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            const auto messages = m_chat->messageArray();
+            return messages.size() == messagesBefore + 1 &&
+                   messages.last()->status == quint64(RVMessageStatus::Sent);
+        },
+        30))
+        << "the good picture did not go alone";
+    const auto sent = m_chat->messageArray().last();
+    EXPECT_EQ(sent->msgType, quint64(RVMessageKind::Picture));
+    for (const auto& message : m_chat->messageArray()) {
+        EXPECT_NE(message->status, quint64(RVMessageStatus::Failed)) << message->filename.toStdString();
+    }
 }
