@@ -475,6 +475,63 @@ TEST_P(ChatMediaKeyboard, TheViewersBarShowsWhileOneOfItsButtonsHasTheFocus) {
     saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-bar-gone-%1").arg(device()));
 }
 
+// Once the viewer's bar has hidden by itself, Tab brings it back and walks it (查看原图, 保存, 更多,
+// then the picture), each stop heard once, and Shift+Tab from the picture comes to 更多. The sheet
+// 更多 opens keeps the bar, however long it stays, and Escape from it gives the focus back to 更多.
+TEST_P(ChatMediaKeyboard, ATabBringsTheHiddenBarBackAndEscapeFromItsSheetReturnsToMore) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    WQImagePreviewController* page = openPictureByReturn();
+    ASSERT_NE(page, nullptr) << "Return on the picture opened no viewer";
+    RVImageDisplayMenuView* bar = page->menuControl();
+    ASSERT_NE(bar, nullptr);
+    const auto focusedLabel = [] {
+        return UIAccessibilityAudit::label(
+                   UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()))
+            .toStdString();
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        processEvents();
+    };
+    const std::string picture = "Button '关闭大图'";
+    ASSERT_TRUE(advanceUntil([&] { return focusedLabel() == picture; })) << focusedLabel();
+    ASSERT_TRUE(
+        advanceUntil([&] { return !bar->isVisible(); }, WQZoomingPreviewController::kMenuHideSeconds + 2))
+        << "the bar never hid";
+
+    QStringList walked;
+    for (int step = 0; step < 4; ++step) {
+        AccessibleEvents events;
+        press(Qt::Key_Tab);
+        const std::string arrived = focusedLabel();
+        walked << QString::fromStdString(arrived);
+        EXPECT_EQ(events.focused().join(QStringLiteral(", ")).toStdString(), arrived) << "heard on the way";
+        if (step == 0) {
+            EXPECT_TRUE(bar->isVisible()) << "the Tab left the bar hidden";
+            saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-bar-back-%1").arg(device()));
+        }
+    }
+    EXPECT_EQ(walked.join(QStringLiteral(", ")).toStdString(),
+              "Button '查看原图(10.64KB)', Button '保存', Button '更多', Button '关闭大图'");
+
+    ASSERT_TRUE(
+        advanceUntil([&] { return !bar->isVisible(); }, WQZoomingPreviewController::kMenuHideSeconds + 2))
+        << "the bar stays once the focus has left it";
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedLabel(), "Button '更多'");
+    EXPECT_TRUE(bar->isVisible());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return page->shareSheetView() && page->shareSheetView()->isVisible(); }))
+        << "Return on 更多 opened no sheet";
+    advanceFor(WQZoomingPreviewController::kMenuHideSeconds + 1);
+    EXPECT_TRUE(bar->isVisible()) << "the bar hid under the sheet";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(advanceUntil([&] { return !page->shareSheetView(); })) << "Escape left the sheet open";
+    EXPECT_TRUE(advanceUntil([&] { return focusedLabel() == "Button '更多'"; })) << focusedLabel();
+    EXPECT_TRUE(bar->isVisible());
+    saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-back-on-more-%1").arg(device()));
+}
+
 // A server beside the platform's that messages name: a video's poster there never ends, a
 // picture's reduced copy there is whole. Opening the chat asks it nothing; the tap that opens the
 // video fetches its poster, which is stopped (nothing of it kept) and not asked again by the next

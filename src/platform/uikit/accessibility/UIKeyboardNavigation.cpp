@@ -139,6 +139,27 @@ QList<QPair<QPointer<QWidget>, std::function<void()>>>& escapeTable() {
     return table;
 }
 
+// Bars that Tab shows, oldest first; an entry goes with its bar.
+QList<QPair<QPointer<QWidget>, std::function<void()>>>& shownByTabTable() {
+    static QList<QPair<QPointer<QWidget>, std::function<void()>>> table;
+    return table;
+}
+
+// Shows the hidden bars that Tab brings back whose views show in the window's focus scope (not
+// those of a page laid out beside the one on screen, nor under a dialog).
+void showBarsHiddenFromTab(QWidget* window) {
+    QWidget* scope = UIKeyboardNavigation::focusScope(window);
+    const auto table = shownByTabTable(); // a show may change the table
+    for (const auto& [bar, show] : table) {
+        QWidget* holder = bar ? bar->parentWidget() : nullptr;
+        if (holder && bar->isHidden() && holder->isVisible() &&
+            !UIFocusOrder::unclippedInWindow(holder, holder->rect()).isEmpty() && scope &&
+            (scope == holder || scope->isAncestorOf(holder))) {
+            show();
+        }
+    }
+}
+
 bool hasAction(QAccessibleInterface* element, const QString& action) {
     QAccessibleActionInterface* actions = element ? element->actionInterface() : nullptr;
     return actions && actions->actionNames().contains(action);
@@ -193,6 +214,14 @@ void UIKeyboardNavigation::setEscape(QWidget* view, std::function<void()> escape
     table.removeIf([view](const auto& entry) { return entry.first.isNull() || entry.first == view; });
     if (escape) {
         table.append({view, std::move(escape)});
+    }
+}
+
+void UIKeyboardNavigation::setShownByTab(QWidget* bar, std::function<void()> show) {
+    auto& table = shownByTabTable();
+    table.removeIf([bar](const auto& entry) { return entry.first.isNull() || entry.first == bar; });
+    if (show) {
+        table.append({bar, std::move(show)});
     }
 }
 
@@ -507,6 +536,7 @@ bool UIKeyboardNavigation::handleKey(QWidget* receiver, QKeyEvent* event) {
             walkerAround(QApplication::focusWidget())) {
             return false;
         }
+        showBarsHiddenFromTab(window);
         moveInOrder(window, event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
         return true;
     case Qt::Key_Left:

@@ -42,6 +42,12 @@ public:
     // there is none.
     static bool performEscape(QWidget* root);
 
+    // A bar that hides by itself while the person looks at what lies under it (the picture
+    // viewer's 查看原图, 保存, 更多): while it is hidden and the view holding it shows in the part
+    // of the window the focus moves in, Tab and Shift+Tab first call `show`, which shows it, so
+    // its buttons are met as the screen is walked. An empty function removes it.
+    static void setShownByTab(QWidget* bar, std::function<void()> show);
+
     // Idempotent; needs the QApplication. UIAccessibility::install() calls it.
     static void install();
 

@@ -494,6 +494,53 @@ TEST_F(KeyboardNavigationTest, EscapeGoesBackAndTabReachesTheBackButton) {
     EXPECT_EQ(navigation->topViewController(), form) << "nothing to go back to";
 }
 
+// A bar that hides by itself (a viewer's buttons) is shown by a Tab, Shift+Tab too, and its
+// buttons are stops again; the hidden bar of a page laid out beside the one on screen, clipped
+// out of sight, stays hidden.
+TEST_F(KeyboardNavigationTest, ATabShowsAHiddenBarOfThePageOnScreenAndNotOfOneBesideIt) {
+    QWidget* root = form->view();
+    const auto makeBar = [](QWidget* holder, const QRect& frame, const QString& title) {
+        auto* bar = new QWidget(holder);
+        bar->setGeometry(frame);
+        (new QPushButton(title, bar))->setGeometry(10, 0, 80, 40);
+        bar->hide();
+        return bar;
+    };
+    QWidget* bar = makeBar(root, QRect(0, 650, 375, 40), QStringLiteral("保存"));
+    auto* strip = new QWidget(root); // shows only what lies inside it
+    strip->setGeometry(0, 700, 375, 40);
+    auto* beside = new QWidget(strip);
+    beside->setGeometry(375, 0, 375, 40);
+    QWidget* besideBar = makeBar(beside, beside->rect(), QStringLiteral("更多"));
+    strip->show();
+    beside->show();
+    int shows = 0;
+    int besideShows = 0;
+    UIKeyboardNavigation::setShownByTab(bar, [&] {
+        ++shows;
+        bar->show();
+    });
+    UIKeyboardNavigation::setShownByTab(besideBar, [&] {
+        ++besideShows;
+        besideBar->show();
+    });
+    settle();
+    form->submit->setFocus();
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '保存'"));
+    EXPECT_EQ(besideShows, 0);
+    EXPECT_FALSE(besideBar->isVisible());
+
+    bar->hide();
+    form->name->setFocus();
+    key(&window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '保存'")) << "Shift+Tab from the first stop wraps to it";
+    UIKeyboardNavigation::setShownByTab(bar, {});
+    UIKeyboardNavigation::setShownByTab(besideBar, {});
+}
+
 // A page pushed from a control takes the focus from the screen it covers, on its first stop,
 // and gives it back to that control when Escape pops it; a dimmed screen presented over the
 // window leaves nothing under it with the focus, and its dismissal gives the focus back too.
