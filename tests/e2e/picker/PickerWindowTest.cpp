@@ -25,6 +25,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
 #include "UICollectionView.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UIWindow.h"
 #include "WQMT_BaseChatController.h"
@@ -33,6 +34,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -141,15 +144,17 @@ TEST_P(PickerWindow, TwoTickedPicturesReadAsPickedAndTheSendButtonSaysHowMany) {
 
     const struct {
         RVPhotoItemPtr item;
-        const char* name;
+        const char* ends;
         bool picked;
-    } tiles[] = {
-        {first, "照片，已选择第1张", true}, {second, "照片，已选择第2张", true}, {third, "照片", false}};
+    } tiles[] = {{first, "，已选择第1张", true}, {second, "，已选择第2张", true}, {third, "", false}};
     for (const auto& tile : tiles) {
         QAccessibleInterface* picture = element(tile.item);
-        ASSERT_NE(picture, nullptr) << tile.name;
-        EXPECT_EQ(picture->text(QAccessible::Name).toStdString(), tile.name);
-        EXPECT_EQ(picture->state().selected, tile.picked) << tile.name;
+        ASSERT_NE(picture, nullptr) << tile.ends;
+        const QString name = picture->text(QAccessible::Name);
+        EXPECT_TRUE(name.startsWith(QStringLiteral("照片，"))) << name.toStdString();
+        EXPECT_EQ(name.contains(QStringLiteral("已选择")), tile.picked) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(QString::fromUtf8(tile.ends))) << name.toStdString();
+        EXPECT_EQ(picture->state().selected, tile.picked) << name.toStdString();
     }
 
     RVPhotoPickerBarView* bar = picker->bottomBarView();
@@ -169,7 +174,7 @@ TEST_P(PickerWindow, TwoTickedPicturesReadAsPickedAndTheSendButtonSaysHowMany) {
     ASSERT_NE(element(second), nullptr);
     EXPECT_FALSE(element(first)->state().selected);
     EXPECT_TRUE(element(second)->state().selected);
-    EXPECT_EQ(element(second)->text(QAccessible::Name).toStdString(), "照片，已选择第1张");
+    EXPECT_TRUE(element(second)->text(QAccessible::Name).endsWith(QStringLiteral("，已选择第1张")));
     EXPECT_TRUE(sendSays(QStringLiteral("1")));
     EXPECT_TRUE(bar->editBtn()->isEnabled()) << "one picture may be edited";
     saveScreenshot(window(), QStringLiteral("e2e-picker-one-ticked-%1").arg(device()));
@@ -253,5 +258,61 @@ TEST_P(PickerWindow, PicturesAndAVideoThatCannotBeReadAreRefusedForWhatTheyAre) 
     EXPECT_EQ(sent->msgType, quint64(RVMessageKind::Picture));
     for (const auto& message : m_chat->messageArray()) {
         EXPECT_NE(message->status, quint64(RVMessageStatus::Failed)) << message->filename.toStdString();
+    }
+}
+
+// Each photo of the grid has a name of its own (its kind, its place in the grid, its date), so a
+// reader tells them apart; Return on one picks it, as a tap does, and a reader is told: the tile
+// reads selected, with its number, and a state change says so; Return again unpicks it.
+TEST_P(PickerWindow, EachPhotoIsNamedApartAndReturnTellsThatItIsPicked) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVPhotoPickerPicListVC* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    const QList<RVPhotoPickerPicListCell*> cells = photoCells(picker);
+    ASSERT_GE(cells.size(), 3);
+    QSet<QString> names;
+    for (RVPhotoPickerPicListCell* cell : cells) {
+        const QString name = QAccessible::queryAccessibleInterface(cell)->text(QAccessible::Name);
+        EXPECT_TRUE(name.startsWith(QStringLiteral("照片，")) || name.startsWith(QStringLiteral("GIF，")))
+            << name.toStdString();
+        EXPECT_TRUE(name.contains(QStringLiteral("/%1").arg(picker->allArray().size())))
+            << name.toStdString();
+        EXPECT_TRUE(name.contains(QStringLiteral("年"))) << "no date in " << name.toStdString();
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), cells.size()) << "photos share a name";
+
+    const RVPhotoItemPtr item = cells.first()->photoItem();
+    const auto cellOfItem = [&]() -> RVPhotoPickerPicListCell* {
+        for (RVPhotoPickerPicListCell* cell : photoCells(picker)) {
+            if (cell->photoItem() == item) {
+                return cell;
+            }
+        }
+        return nullptr;
+    };
+    QApplication::setActiveWindow(window());
+    for (int i = 0; i < 20 && UIKeyboardNavigation::shared().current().widget != cellOfItem(); ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : window(), Qt::Key_Tab);
+        settle(0.2);
+    }
+    ASSERT_EQ(UIKeyboardNavigation::shared().current().widget, cellOfItem()) << "Tab never came to the photo";
+    for (const bool picked : {true, false}) {
+        SCOPED_TRACE(picked ? "picked" : "unpicked");
+        AccessibleEvents events;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle(0.5);
+        ASSERT_EQ(item->selected, picked) << "Return did not do what a tap does";
+        RVPhotoPickerPicListCell* cell = cellOfItem();
+        ASSERT_NE(cell, nullptr);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(cell);
+        EXPECT_EQ(element->state().selected, picked);
+        EXPECT_EQ(element->text(QAccessible::Name).contains(QStringLiteral("已选择第1张")), picked)
+            << element->text(QAccessible::Name).toStdString();
+        EXPECT_GE(events.countFor(QAccessible::StateChanged, cell), 1) << "a reader was not told";
+        if (picked) {
+            saveScreenshot(window(), QStringLiteral("e2e-picker-return-picks-%1").arg(device()));
+        }
     }
 }
