@@ -107,6 +107,30 @@ protected:
         }
         return false;
     }
+    // Binds an account from 提现 on the mine page (with the window active, for the keyboard), then
+    // opens 提现 by a tap on it: the withdrawal page once it has come in, else null.
+    RVWithdrawController* bindAndOpenWithdrawal() {
+        QWidget* window = delegate->window();
+        QApplication::setActiveWindow(window);
+        mine()->headerView()->clickWithdrawBtn();
+        auto* bind = top<RVBindAliController>();
+        if (!bind) {
+            return nullptr;
+        }
+        typeCharacters(bind->nameTextField(), "林晓");
+        QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
+        QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
+        if (!advanceUntil([&] { return navigation()->topViewController() == mine(); })) {
+            return nullptr;
+        }
+        advanceFor(0.5);
+        if (!advanceUntil([&] { return tapShownText(window, QStringLiteral("提现")); }, 3)) {
+            return nullptr;
+        }
+        auto* withdraw = top<RVWithdrawController>();
+        advanceFor(0.6);
+        return withdraw;
+    }
     void shoot(const QString& name) {
         advanceFor(0.6);
         saveScreenshot(delegate->window(),
@@ -485,20 +509,8 @@ TEST_P(MineOnPhone, TheWithdrawalsSubmitStaysAboveTheNumberPad) {
     DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
     openMineTab();
     QWidget* window = delegate->window();
-    QApplication::setActiveWindow(window);
-    mine()->headerView()->clickWithdrawBtn();
-    auto* bind = top<RVBindAliController>();
-    ASSERT_NE(bind, nullptr);
-    typeCharacters(bind->nameTextField(), "林晓");
-    QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
-    QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
-    ASSERT_TRUE(advanceUntil([&] { return navigation()->topViewController() == mine(); }));
-    advanceFor(0.5);
-
-    ASSERT_TRUE(advanceUntil([&] { return tapShownText(window, QStringLiteral("提现")); }, 3));
-    auto* withdraw = top<RVWithdrawController>();
+    RVWithdrawController* withdraw = bindAndOpenWithdrawal();
     ASSERT_NE(withdraw, nullptr);
-    advanceFor(0.6);
     RVTextField* amount = withdraw->accountTextField();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                       amount->mapTo(window, amount->rect().center()));
@@ -578,20 +590,8 @@ INSTANTIATE_TEST_SUITE_P(Phones, MineOnPhone, ::testing::Values("x", "8"));
 TEST_F(MineEndToEnd, ConfirmingAWithdrawalByKeyboardIsHeardOnceOnTheDonePage) {
     VirtualTimeScope time;
     openMineTab();
-    QWidget* window = delegate->window();
-    QApplication::setActiveWindow(window);
-    mine()->headerView()->clickWithdrawBtn();
-    auto* bind = top<RVBindAliController>();
-    ASSERT_NE(bind, nullptr);
-    typeCharacters(bind->nameTextField(), "林晓");
-    QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
-    QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
-    ASSERT_TRUE(advanceUntil([&] { return navigation()->topViewController() == mine(); }));
-    advanceFor(0.5);
-    ASSERT_TRUE(advanceUntil([&] { return tapShownText(window, QStringLiteral("提现")); }, 3));
-    auto* withdraw = top<RVWithdrawController>();
+    RVWithdrawController* withdraw = bindAndOpenWithdrawal();
     ASSERT_NE(withdraw, nullptr);
-    advanceFor(0.6);
     UIKeyboardNavigation::shared().focus({withdraw->accountTextField(), -1});
     QTest::keyClicks(QApplication::focusWidget(), "1");
     advanceFor(0.5);
