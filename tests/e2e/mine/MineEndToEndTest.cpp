@@ -536,6 +536,41 @@ TEST_P(MineOnPhone, TheWithdrawalsSubmitStaysAboveTheNumberPad) {
     EXPECT_EQ(lastParams("tamrino.Member.user.setUserWithdrawal").value("amount").toString(), "1");
 }
 
+// 全部 from the keyboard tells a reader what it chose: the amount field's value is the whole
+// balance, with a value change event, and 全部 reads checked, told as it changes; an amount
+// typed over it unchecks 全部, told too.
+TEST_P(MineOnPhone, AllTellsAReaderThatTheWholeBalanceIsChosen) {
+    VirtualTimeScope time;
+    DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
+    openMineTab();
+    RVWithdrawController* withdraw = bindAndOpenWithdrawal();
+    ASSERT_NE(withdraw, nullptr);
+    QAbstractButton* all = withdraw->allBtn();
+    RVTextField* amount = withdraw->accountTextField();
+    QAccessibleInterface* allElement = QAccessible::queryAccessibleInterface(all);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(amount);
+    EXPECT_FALSE(allElement->state().checked);
+    UIKeyboardNavigation::shared().focus({all, -1});
+    AccessibleEvents events;
+    QTest::keyClick(all, Qt::Key_Return);
+    advanceFor(0.3);
+    EXPECT_EQ(field->text(QAccessible::Value), QStringLiteral("12.5"));
+    EXPECT_GE(events.countFor(QAccessible::ValueChanged, amount), 1) << "the field's new value was not told";
+    EXPECT_TRUE(allElement->state().checked);
+    EXPECT_GE(events.countFor(QAccessible::StateChanged, all), 1) << "全部's state was not told";
+    EXPECT_EQ(UIKeyboardNavigation::shared().current().widget, all);
+    shoot("withdraw-all");
+
+    events.clear();
+    UIKeyboardNavigation::shared().focus({amount, -1});
+    QTest::keyClick(amount, Qt::Key_End);
+    QTest::keyClick(amount, Qt::Key_Backspace);
+    advanceFor(0.3);
+    EXPECT_EQ(amount->text(), QStringLiteral("12."));
+    EXPECT_FALSE(allElement->state().checked);
+    EXPECT_GE(events.countFor(QAccessible::StateChanged, all), 1) << "全部's state was not told";
+}
+
 // 我的账户 shows the account bound from it as soon as the binding page has gone.
 TEST_P(MineOnPhone, MyAccountShowsANewlyBoundAccountAtOnce) {
     VirtualTimeScope time;
