@@ -187,6 +187,25 @@ TEST_P(ShellKeyboard, MoreJobsByReturnLeavesTheFocusOnTheJobsTab) {
     saveScreenshot(delegate->window(), shot("more-jobs-by-return"));
 }
 
+// Tab into the home page's 分类 bar is heard once, by the tab it lands on, not first by the bar
+// itself and then by the tab.
+TEST_P(ShellKeyboard, EnteringTheCategoryTabsIsHeardOnceByTheTab) {
+    VirtualTimeScope time;
+    ASSERT_TRUE(launchOnHome());
+    settle(1);
+    QApplication::setActiveWindow(delegate->window());
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '更多赚奖金商品'")));
+    QStringList heard;
+    for (int i = 0; i < 30 && !focusedLabel().startsWith(QStringLiteral("PageTab '")); ++i) {
+        AccessibleEvents events;
+        pressKey(Qt::Key_Tab);
+        heard = events.focused();
+    }
+    EXPECT_EQ(focusedLabel(), QStringLiteral("PageTab '全部'"));
+    EXPECT_EQ(heard, QStringList{QStringLiteral("PageTab '全部'")}) << heard.join(", ").toStdString();
+    saveScreenshot(delegate->window(), shot("home-category-tabs"));
+}
+
 // Forward Tab meets every control of the goods detail, the bar's back button first.
 TEST_P(ShellKeyboard, GoodsDetailForwardTabReachesEveryControlInReadingOrder) {
     VirtualTimeScope time;

@@ -386,7 +386,9 @@ void UIKeyboardNavigation::focus(const Target& target, Qt::FocusReason reason) {
     UIFocusScrolling::scrollIntoView(target, element);
     m_current = target;
     const QWidget* before = QApplication::focusWidget();
+    m_widgetFocusedForItem = target.item >= 0 ? target.widget : nullptr;
     target.widget->setFocus(reason);
+    m_widgetFocusedForItem = nullptr;
     m_current = target; // focusChanged above knows only the widget
     m_keyboardMode = true;
     // A view that walks its own stops tells a screen reader which of them has the focus.
@@ -403,7 +405,9 @@ void UIKeyboardNavigation::restore(const Target& target) {
     }
     m_current = target;
     const QWidget* before = QApplication::focusWidget();
+    m_widgetFocusedForItem = target.item >= 0 ? target.widget : nullptr;
     target.widget->setFocus(Qt::OtherFocusReason);
+    m_widgetFocusedForItem = nullptr;
     m_current = target;
     announceArrival(target, before);
     updateRing();

@@ -95,6 +95,10 @@ public:
     // button whose press ended its own focus; not a field, whose editing ended), else the stop
     // the last press of the pointer landed on; invalid once something has the focus again.
     [[nodiscard]] Target lastHeld() const;
+    // The widget that takes Qt's focus for an element painted inside it (a tab of a tab bar)
+    // while the keyboard's focus moves there: Qt tells a screen reader of the widget, and the
+    // element, told right after, is what the person lands on. Null at any other time.
+    [[nodiscard]] const QWidget* widgetFocusedForItem() const { return m_widgetFocusedForItem; }
     // Whether the person's last input was a key (the ring shows), not the pointer.
     [[nodiscard]] bool isKeyboardInUse() const { return m_keyboardMode; }
     void focus(const Target& target);
@@ -148,6 +152,7 @@ private:
     void endAwaitedFocus();
 
     Target m_current;
+    QPointer<QWidget> m_widgetFocusedForItem;
     Target m_released;
     Target m_givenUp;
     // Where the last press of the pointer was, while nothing had the focus since.

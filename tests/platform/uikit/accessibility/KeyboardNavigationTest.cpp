@@ -5,6 +5,7 @@
 #include "../lists/ListTestSupport.h"
 #include "PaintedAccessible.h"
 #include "RefreshFooter.h"
+#include "ScreenChecks.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
@@ -492,6 +493,16 @@ TEST_F(KeyboardNavigationTest, EscapeGoesBackAndTabReachesTheBackButton) {
     key(&window, Qt::Key_Escape);
     settle();
     EXPECT_EQ(navigation->topViewController(), form) << "nothing to go back to";
+}
+
+// Tab from a control into a text's painted links is heard once, by the link: Qt's word that the
+// text's widget took the focus is not passed on before it.
+TEST_F(KeyboardNavigationTest, EnteringAPaintedElementIsHeardOnceByTheElement) {
+    form->help->setFocus();
+    testing_support::AccessibleEvents told;
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Link '《用户协议》'"));
+    EXPECT_EQ(told.focused(), QStringList{QStringLiteral("Link '《用户协议》'")});
 }
 
 // A bar that hides by itself (a viewer's buttons) is shown by a Tab, Shift+Tab too, and its
