@@ -37,6 +37,7 @@ using Target = UIKeyboardNavigation::Target;
 constexpr const char* kWalksOwnStopsProperty = "uikit.walksOwnStops";
 constexpr const char* kNoStopsProperty = "uikit.noStops";
 constexpr const char* kRowsAreOneStopProperty = "uikit.rowsAreOneStop";
+constexpr const char* kFocusAreaProperty = "uikit.focusArea";
 
 // Where the target is drawn, in its widget's coordinates: the lines of a wrapped link, else its
 // one box.
@@ -191,6 +192,14 @@ void UIKeyboardNavigation::setNoStops(QWidget* view) {
 
 bool UIKeyboardNavigation::hasNoStops(const QWidget* view) {
     return view && view->property(kNoStopsProperty).toBool();
+}
+
+void UIKeyboardNavigation::setFocusArea(QWidget* view, const QRect& area) {
+    view->setProperty(kFocusAreaProperty, area.isEmpty() ? QVariant() : QVariant(area));
+}
+
+QRect UIKeyboardNavigation::focusArea(const QWidget* view) {
+    return view ? view->property(kFocusAreaProperty).toRect() : QRect();
 }
 
 void UIKeyboardNavigation::setRowsAreOneStop(UITableView* list) {
@@ -664,6 +673,13 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
                 next = at;
                 break;
             }
+        }
+        // A control that the scroll brought out between where the focus was and the list (回到顶部
+        // over the end of the page it scrolls) comes first.
+        const qsizetype from = wraps ? -1 : indexOfNow(order);
+        const qsizetype beside = from < 0 ? -1 : from + (forward ? 1 : -1);
+        if (beside >= 0 && beside < order.size() && (forward ? beside < next : beside > next)) {
+            next = beside;
         }
     }
     focus(order[next], forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
@@ -47,6 +48,12 @@ public:
     // of the window the focus moves in, Tab and Shift+Tab first call `show`, which shows it, so
     // its buttons are met as the screen is walked. An empty function removes it.
     static void setShownByTab(QWidget* bar, std::function<void()> show);
+
+    // The part of a view that its stop stands for, in the view's coordinates: what the ring goes
+    // round and what the focus scrolls into view (a list's row taller than the window, by the
+    // part its name speaks of). An empty rectangle gives the stop the whole view again.
+    static void setFocusArea(QWidget* view, const QRect& area);
+    [[nodiscard]] static QRect focusArea(const QWidget* view);
 
     // Idempotent; needs the QApplication. UIAccessibility::install() calls it.
     static void install();
