@@ -386,6 +386,12 @@ protected:
         return page;
     }
     [[nodiscard]] QString device() const { return GetParam().screenHeight == 812 ? "x" : "8"; }
+    // The element with the keyboard's focus, as "Role 'name'".
+    [[nodiscard]] static std::string focusedLabel() {
+        return UIAccessibilityAudit::label(
+                   UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()))
+            .toStdString();
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, ChatMediaKeyboard,
@@ -396,21 +402,17 @@ TEST_P(ChatMediaKeyboard, APictureOpenedByReturnHasTheFocusAndShiftF10OpensItsMe
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     WQImagePreviewController* page = openPictureByReturn();
     ASSERT_NE(page, nullptr) << "Return on the picture opened no viewer";
-    const auto focusedLabel = [] {
-        return UIAccessibilityAudit::label(
-            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
-    };
     EXPECT_TRUE(advanceUntil([&] {
         QWidget* focused = QApplication::focusWidget();
         return focused && page->view()->isAncestorOf(focused);
     })) << "the focus is on "
-        << focusedLabel().toStdString();
+        << focusedLabel();
     EXPECT_EQ(QApplication::activeWindow(), window()) << "a view of the viewer showed as a window of its own";
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     const QRect shown = QRect(focused->mapTo(window(), QPoint(0, 0)), focused->size()) & window()->rect();
-    EXPECT_FALSE(shown.isEmpty() || focused->visibleRegion().isEmpty()) << focusedLabel().toStdString();
-    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '关闭大图'"));
+    EXPECT_FALSE(shown.isEmpty() || focused->visibleRegion().isEmpty()) << focusedLabel();
+    EXPECT_EQ(focusedLabel(), "Button '关闭大图'");
     EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
     saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-focus-%1").arg(device()));
 
@@ -433,11 +435,6 @@ TEST_P(ChatMediaKeyboard, TheViewersBarShowsWhileOneOfItsButtonsHasTheFocus) {
     ASSERT_NE(page, nullptr) << "Return on the picture opened no viewer";
     RVImageDisplayMenuView* bar = page->menuControl();
     ASSERT_NE(bar, nullptr);
-    const auto focusedLabel = [] {
-        return UIAccessibilityAudit::label(
-                   UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()))
-            .toStdString();
-    };
     const auto onScreen = [this] {
         QWidget* focused = QApplication::focusWidget();
         return focused && focused->isVisible() && !focused->visibleRegion().isEmpty() &&
@@ -484,11 +481,6 @@ TEST_P(ChatMediaKeyboard, ATabBringsTheHiddenBarBackAndEscapeFromItsSheetReturns
     ASSERT_NE(page, nullptr) << "Return on the picture opened no viewer";
     RVImageDisplayMenuView* bar = page->menuControl();
     ASSERT_NE(bar, nullptr);
-    const auto focusedLabel = [] {
-        return UIAccessibilityAudit::label(
-                   UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()))
-            .toStdString();
-    };
     const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         processEvents();

@@ -3,10 +3,9 @@
 // pictures and a video of the user's own folder that cannot be read are refused for what they are.
 #include "ProfiledShellFixture.h"
 
-#include "DesktopPictures.h"
-
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "DesktopPictures.h"
 #include "DeviceProfile.h"
 #include "Permissions.h"
 #include "PhotoLibrary.h"
@@ -32,10 +31,9 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <QSet>
 
 #include <algorithm>
 
@@ -95,6 +93,16 @@ protected:
         return cells;
     }
 
+    // The photo cell that shows the item now (the grid reloads its cells as picks change); null
+    // when none does.
+    static RVPhotoPickerPicListCell* cellShowing(RVPhotoPickerPicListVC* picker, const RVPhotoItemPtr& item) {
+        for (RVPhotoPickerPicListCell* cell : photoCells(picker)) {
+            if (cell->photoItem() == item) {
+                return cell;
+            }
+        }
+        return nullptr;
+    }
     // The grid's cell of the file, by the name the library shows; null when it does not show.
     static RVPhotoPickerPicListCell* cellNamed(RVPhotoPickerPicListVC* picker, const QString& name) {
         for (UICollectionViewCell* cell : picker->photoListView()->visibleCells()) {
@@ -126,12 +134,8 @@ TEST_P(PickerWindow, TwoTickedPicturesReadAsPickedAndTheSendButtonSaysHowMany) {
     const RVPhotoItemPtr second = cells.at(1)->photoItem();
     const RVPhotoItemPtr third = cells.at(2)->photoItem();
     const auto element = [&](const RVPhotoItemPtr& item) -> QAccessibleInterface* {
-        for (RVPhotoPickerPicListCell* cell : photoCells(picker)) {
-            if (cell->photoItem() == item) {
-                return QAccessible::queryAccessibleInterface(cell);
-            }
-        }
-        return nullptr;
+        RVPhotoPickerPicListCell* cell = cellShowing(picker, item);
+        return cell ? QAccessible::queryAccessibleInterface(cell) : nullptr;
     };
     const auto tapPicture = [&](const RVPhotoItemPtr& item) {
         QAccessibleInterface* picture = element(item);
@@ -283,14 +287,7 @@ TEST_P(PickerWindow, EachPhotoIsNamedApartAndReturnTellsThatItIsPicked) {
     EXPECT_EQ(names.size(), cells.size()) << "photos share a name";
 
     const RVPhotoItemPtr item = cells.first()->photoItem();
-    const auto cellOfItem = [&]() -> RVPhotoPickerPicListCell* {
-        for (RVPhotoPickerPicListCell* cell : photoCells(picker)) {
-            if (cell->photoItem() == item) {
-                return cell;
-            }
-        }
-        return nullptr;
-    };
+    const auto cellOfItem = [&] { return cellShowing(picker, item); };
     QApplication::setActiveWindow(window());
     for (int i = 0; i < 20 && UIKeyboardNavigation::shared().current().widget != cellOfItem(); ++i) {
         QWidget* focused = QApplication::focusWidget();

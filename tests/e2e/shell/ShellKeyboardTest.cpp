@@ -8,7 +8,6 @@
 #include "DeviceProfile.h"
 #include "HvBarrageRandom.h"
 #include "ProgressHUD.h"
-#include "RVControllerPushHelper.h"
 #include "RVEditTextController.h"
 #include "RVGoodsDetailController.h"
 #include "RVHomePageContainerController.h"
@@ -209,17 +208,7 @@ TEST_P(ShellKeyboard, EnteringTheCategoryTabsIsHeardOnceByTheTab) {
 // Forward Tab meets every control of the goods detail, the bar's back button first.
 TEST_P(ShellKeyboard, GoodsDetailForwardTabReachesEveryControlInReadingOrder) {
     VirtualTimeScope time;
-    storeSignedInAccount();
-    agreeToPrivacyPolicy();
-    launch();
-    settle(1);
-    RVControllerPushHelper::pushControllerWithPushParamer(
-        QVariantMap{{"page", "vesk://goods/details"}, {"key1", "301"}});
-    ASSERT_TRUE(advanceUntil([this] {
-        auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
-        return page && page->detailItem().skuItem.sku_id == "301";
-    }));
-    settle(1);
+    ASSERT_NE(openGoodsDetailByRoute(), nullptr);
     QApplication::setActiveWindow(delegate->window());
     const QStringList forward = UIAccessibilityAudit::tabWalk(delegate->window());
     for (const char* control : {"Button '返回'", "Button '商品图片'", "Button '经典款'", "Button '升级款'",
@@ -253,22 +242,12 @@ TEST_P(ShellKeyboard, GoodsDetailForwardTabReachesEveryControlInReadingOrder) {
 // where the bar shows them as the focus leaves the header (on the smaller phone, scrolled to show it).
 TEST_P(ShellKeyboard, GoodsDetailShiftTabMeetsBackToTopAndTheTabsWithEveryStopShown) {
     VirtualTimeScope time;
-    storeSignedInAccount();
-    agreeToPrivacyPolicy();
-    launch();
-    settle(1);
-    RVControllerPushHelper::pushControllerWithPushParamer(
-        QVariantMap{{"page", "vesk://goods/details"}, {"key1", "301"}});
-    ASSERT_TRUE(advanceUntil([this] {
-        auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
-        return page && page->detailItem().skuItem.sku_id == "301";
-    }));
-    settle(1);
+    RVGoodsDetailController* page = openGoodsDetailByRoute();
+    ASSERT_NE(page, nullptr);
     QWidget* window = delegate->window();
     QApplication::setActiveWindow(window);
     // From 返回 at the page's top, Shift+Tab comes round to the page's end.
     ASSERT_TRUE(tabTo(QStringLiteral("Button '返回'")));
-    auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
     bool tabsShown = false;
     QStringList walked;
     for (int i = 0; i < 30 && (i == 0 || focusedLabel() != QStringLiteral("Button '返回'")); ++i) {
