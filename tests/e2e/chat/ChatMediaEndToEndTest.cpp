@@ -416,6 +416,10 @@ TEST_P(ChatMediaKeyboard, APictureOpenedByReturnHasTheFocusAndShiftF10OpensItsMe
     EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
     saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-focus-%1").arg(device()));
 
+    // The menu is a loaded picture's, as a long press's is: on a busy machine the load may not
+    // have ended yet.
+    ASSERT_TRUE(advanceUntil([&] { return page->asset() && !page->asset()->loadingInProgress(); }))
+        << "the picture never loaded";
     QTest::keyClick(focused, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(advanceUntil([&] { return page->shareSheetView() && page->shareSheetView()->isVisible(); }))
         << "Shift+F10 opened no menu";
