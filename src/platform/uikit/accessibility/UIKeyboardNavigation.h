@@ -142,6 +142,9 @@ private:
     // the front while no one uses the keyboard, or behind a presented screen.
     void guardFocusIn(QWidget* widget, Qt::FocusReason reason);
     void moveInOrder(QWidget* window, bool forward);
+    // Shows the hidden bars that Tab brings back whose views show in the window's focus scope (not
+    // those of a page laid out beside the one on screen, nor under a dialog).
+    static void showBarsHiddenFromTab(QWidget* window);
     // Up and Down past the rows loaded pull the list on (mayPull), as a finger would.
     bool moveWithin(QWidget* window, int key, bool mayPull = true);
     // Focuses the table's row after the one given (a row of the next section after the last);
