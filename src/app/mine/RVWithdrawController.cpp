@@ -17,6 +17,7 @@
 #include "UIView.h"
 #include "UIViewHUD.h"
 
+#include <QAccessible>
 #include <QLabel>
 
 namespace {
@@ -24,6 +25,17 @@ constexpr int kAmountMaxLength = 10;
 constexpr double kErrorDuration = 2.0;
 constexpr int kCommitHeight = 44;
 constexpr int kKeyboardGap = 10;
+
+// 全部: checked while the field holds the whole balance, so a reader hears which amount is
+// chosen; the check follows the field, never the press itself.
+class WholeBalanceButton : public RVButton {
+public:
+    explicit WholeBalanceButton(QWidget* parent) : RVButton(parent) { setCheckable(true); }
+
+protected:
+    void nextCheckState() override {}
+};
+
 } // namespace
 
 RVWithdrawController::RVWithdrawController(QObject* parent) : UIViewController(parent) {}
@@ -85,7 +97,7 @@ void RVWithdrawController::createUI() {
     m_accountTextField->setPlaceholderText(QStringLiteral("请输入提现金额"));
     m_accountTextField->setPlaceholderColor(UIColorXXKit::textLightGrayColor());
     m_accountTextField->setRvDelegate(this);
-    auto* all = new RVButton(root);
+    auto* all = new WholeBalanceButton(root);
     all->setTitle(QStringLiteral("全部"));
     all->setTitleColor(UIColorXXKit::buttonNormalBackgroundColor());
     all->setTitleFont(UIFontCustomFont::systemFontOfSize(15));
@@ -146,22 +158,35 @@ void RVWithdrawController::placeCommitBtn() {
     }
 }
 
-void RVWithdrawController::clickAllBtn() {
-    // The balance with as few decimals as it needs ("12.50" fills 12.5, "25.00" fills 25), from
-    // its exact cents: a float would round a large balance to another amount.
+QString RVWithdrawController::wholeAmount() const {
+    // From the balance's exact cents, with as few decimals as it needs: a float would round a
+    // large balance to another amount.
     const auto cents = DecimalText::toCents(m_balance);
-    if (!cents || *cents <= 0) {
-        return;
+    return cents && *cents > 0 ? DecimalText::fromCentsShortest(*cents) : QString();
+}
+
+void RVWithdrawController::clickAllBtn() {
+    const QString amount = wholeAmount();
+    if (!amount.isEmpty()) {
+        if (amount.size() > m_accountTextField->maxLength()) {
+            m_accountTextField->setMaxLength(int(amount.size()));
+        }
+        m_accountTextField->setText(amount);
+        // The focus stays on 全部: the field tells a reader its new value.
+        QAccessibleValueChangeEvent filled(m_accountTextField, amount);
+        QAccessible::updateAccessibility(&filled);
     }
-    const QString amount = DecimalText::fromCentsShortest(*cents);
-    if (amount.size() > m_accountTextField->maxLength()) {
-        m_accountTextField->setMaxLength(int(amount.size()));
-    }
-    m_accountTextField->setText(amount);
+    updateAllBtn();
     updateCommitBtn();
 }
 
+void RVWithdrawController::updateAllBtn() {
+    const QString whole = wholeAmount();
+    m_allBtn->setChecked(!whole.isEmpty() && m_accountTextField->text() == whole);
+}
+
 void RVWithdrawController::rv_textFieldTextChange(RVTextField*) {
+    updateAllBtn();
     updateCommitBtn();
 }
 
@@ -209,6 +234,7 @@ void RVWithdrawController::withdrawalDone() {
     // The payout is made: the form must not offer to send it a second time, and 完成 comes back
     // to the balance that is left, not the one before.
     m_accountTextField->setText(QString());
+    updateAllBtn();
     updateCommitBtn();
     if (UINavigationController* navigation = navigationController()) {
         navigation->pushViewController(new RVWithdrawDoneController(), true);
@@ -225,4 +251,7 @@ void RVWithdrawController::withdrawalDone() {
 void RVWithdrawController::showBalance(const QString& balance) {
     m_balance = balance;
     m_availableLabel->setText(QStringLiteral("可提现:￥%1").arg(RVMineViews::displayAmount(m_balance)));
+    if (m_allBtn) {
+        updateAllBtn();
+    }
 }

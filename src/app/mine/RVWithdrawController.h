@@ -55,6 +55,10 @@ private:
     // 确认提交 where the layout puts it, or raised above the number pad while that covers it.
     void placeCommitBtn();
     void updateCommitBtn();
+    // The whole balance as 全部 fills it ("12.50" is 12.5); empty when there is none.
+    [[nodiscard]] QString wholeAmount() const;
+    // 全部 reads checked while the field holds the whole balance, filled by it or typed.
+    void updateAllBtn();
     void withdrawalDone();
     void showBalance(const QString& balance);
 

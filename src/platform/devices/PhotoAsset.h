@@ -22,6 +22,9 @@ struct PhotoAsset {
     int pixelWidth = 0;
     int pixelHeight = 0;
     double duration = 0; // seconds, videos only
+    // A video whose file gave no length and size when the library read it: not a video that
+    // can be read (cut short, or no video at all), or one that did not answer.
+    bool unreadable = false;
     // Cloud-only assets have no local data until a request with network access fetches them.
     bool cloudOnly = false;
     qint64 downloadBytesPerSecond = 0; // 0: delivered at once

@@ -68,14 +68,17 @@ void fillMissingMeasures(PhotoAsset& asset) {
         const QString path = asset.filePath;
         const auto probed = BoundedFileRead::within<std::optional<MediaProbe::VideoInfo>>(
             path, kVideoProbeSeconds, [path] { return MediaProbe::videoInfo(path); });
-        if (const auto info = probed.value_or(std::nullopt)) {
-            if (asset.pixelWidth <= 0 || asset.pixelHeight <= 0) {
-                asset.pixelWidth = info->size.width();
-                asset.pixelHeight = info->size.height();
-            }
-            if (asset.duration <= 0) {
-                asset.duration = info->seconds;
-            }
+        const auto info = probed.value_or(std::nullopt);
+        if (!info) {
+            asset.unreadable = true;
+            return;
+        }
+        if (asset.pixelWidth <= 0 || asset.pixelHeight <= 0) {
+            asset.pixelWidth = info->size.width();
+            asset.pixelHeight = info->size.height();
+        }
+        if (asset.duration <= 0) {
+            asset.duration = info->seconds;
         }
     } else if (!asset.isVideo() && (asset.pixelWidth <= 0 || asset.pixelHeight <= 0)) {
         const QSize size = ImageDataType::uprightSizeOfFile(asset.filePath);

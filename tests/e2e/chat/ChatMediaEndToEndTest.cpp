@@ -386,6 +386,12 @@ protected:
         return page;
     }
     [[nodiscard]] QString device() const { return GetParam().screenHeight == 812 ? "x" : "8"; }
+    // The element with the keyboard's focus, as "Role 'name'".
+    [[nodiscard]] static std::string focusedLabel() {
+        return UIAccessibilityAudit::label(
+                   UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()))
+            .toStdString();
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, ChatMediaKeyboard,
@@ -396,24 +402,24 @@ TEST_P(ChatMediaKeyboard, APictureOpenedByReturnHasTheFocusAndShiftF10OpensItsMe
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     WQImagePreviewController* page = openPictureByReturn();
     ASSERT_NE(page, nullptr) << "Return on the picture opened no viewer";
-    const auto focusedLabel = [] {
-        return UIAccessibilityAudit::label(
-            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
-    };
     EXPECT_TRUE(advanceUntil([&] {
         QWidget* focused = QApplication::focusWidget();
         return focused && page->view()->isAncestorOf(focused);
     })) << "the focus is on "
-        << focusedLabel().toStdString();
+        << focusedLabel();
     EXPECT_EQ(QApplication::activeWindow(), window()) << "a view of the viewer showed as a window of its own";
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     const QRect shown = QRect(focused->mapTo(window(), QPoint(0, 0)), focused->size()) & window()->rect();
-    EXPECT_FALSE(shown.isEmpty() || focused->visibleRegion().isEmpty()) << focusedLabel().toStdString();
-    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '关闭大图'"));
+    EXPECT_FALSE(shown.isEmpty() || focused->visibleRegion().isEmpty()) << focusedLabel();
+    EXPECT_EQ(focusedLabel(), "Button '关闭大图'");
     EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
     saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-focus-%1").arg(device()));
 
+    // The menu is a loaded picture's, as a long press's is: on a busy machine the load may not
+    // have ended yet.
+    ASSERT_TRUE(advanceUntil([&] { return page->asset() && !page->asset()->loadingInProgress(); }))
+        << "the picture never loaded";
     QTest::keyClick(focused, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(advanceUntil([&] { return page->shareSheetView() && page->shareSheetView()->isVisible(); }))
         << "Shift+F10 opened no menu";
@@ -433,11 +439,6 @@ TEST_P(ChatMediaKeyboard, TheViewersBarShowsWhileOneOfItsButtonsHasTheFocus) {
     ASSERT_NE(page, nullptr) << "Return on the picture opened no viewer";
     RVImageDisplayMenuView* bar = page->menuControl();
     ASSERT_NE(bar, nullptr);
-    const auto focusedLabel = [] {
-        return UIAccessibilityAudit::label(
-                   UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()))
-            .toStdString();
-    };
     const auto onScreen = [this] {
         QWidget* focused = QApplication::focusWidget();
         return focused && focused->isVisible() && !focused->visibleRegion().isEmpty() &&
@@ -473,6 +474,58 @@ TEST_P(ChatMediaKeyboard, TheViewersBarShowsWhileOneOfItsButtonsHasTheFocus) {
         advanceUntil([&] { return !bar->isVisible(); }, WQZoomingPreviewController::kMenuHideSeconds + 2))
         << "the bar stays once the focus has left it";
     saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-bar-gone-%1").arg(device()));
+}
+
+// Once the viewer's bar has hidden by itself, Tab brings it back and walks it (查看原图, 保存, 更多,
+// then the picture), each stop heard once, and Shift+Tab from the picture comes to 更多. The sheet
+// 更多 opens keeps the bar, however long it stays, and Escape from it gives the focus back to 更多.
+TEST_P(ChatMediaKeyboard, ATabBringsTheHiddenBarBackAndEscapeFromItsSheetReturnsToMore) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    WQImagePreviewController* page = openPictureByReturn();
+    ASSERT_NE(page, nullptr) << "Return on the picture opened no viewer";
+    RVImageDisplayMenuView* bar = page->menuControl();
+    ASSERT_NE(bar, nullptr);
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        processEvents();
+    };
+    const std::string picture = "Button '关闭大图'";
+    ASSERT_TRUE(advanceUntil([&] { return focusedLabel() == picture; })) << focusedLabel();
+    ASSERT_TRUE(
+        advanceUntil([&] { return !bar->isVisible(); }, WQZoomingPreviewController::kMenuHideSeconds + 2))
+        << "the bar never hid";
+
+    QStringList walked;
+    for (int step = 0; step < 4; ++step) {
+        AccessibleEvents events;
+        press(Qt::Key_Tab);
+        const std::string arrived = focusedLabel();
+        walked << QString::fromStdString(arrived);
+        EXPECT_EQ(events.focused().join(QStringLiteral(", ")).toStdString(), arrived) << "heard on the way";
+        if (step == 0) {
+            EXPECT_TRUE(bar->isVisible()) << "the Tab left the bar hidden";
+            saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-bar-back-%1").arg(device()));
+        }
+    }
+    EXPECT_EQ(walked.join(QStringLiteral(", ")).toStdString(),
+              "Button '查看原图(10.64KB)', Button '保存', Button '更多', Button '关闭大图'");
+
+    ASSERT_TRUE(
+        advanceUntil([&] { return !bar->isVisible(); }, WQZoomingPreviewController::kMenuHideSeconds + 2))
+        << "the bar stays once the focus has left it";
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedLabel(), "Button '更多'");
+    EXPECT_TRUE(bar->isVisible());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return page->shareSheetView() && page->shareSheetView()->isVisible(); }))
+        << "Return on 更多 opened no sheet";
+    advanceFor(WQZoomingPreviewController::kMenuHideSeconds + 1);
+    EXPECT_TRUE(bar->isVisible()) << "the bar hid under the sheet";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(advanceUntil([&] { return !page->shareSheetView(); })) << "Escape left the sheet open";
+    EXPECT_TRUE(advanceUntil([&] { return focusedLabel() == "Button '更多'"; })) << focusedLabel();
+    EXPECT_TRUE(bar->isVisible());
+    saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-back-on-more-%1").arg(device()));
 }
 
 // A server beside the platform's that messages name: a video's poster there never ends, a

@@ -230,3 +230,63 @@ TEST_P(PlacePickerWindow, TheHandleUnfoldsAndFoldsTheList) {
     EXPECT_FALSE(picker->searchViewDisplayed());
     EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("收起列表"));
 }
+
+// Tab walks the places nearby, each row it comes to whole inside the window, though the list
+// below the map shows only its first rows; Return on a place ticks it as a tap does, and a reader
+// is told: the row reads selected (and 已选中), the row ticked before no longer, each with an event.
+TEST_P(PlacePickerWindow, TabShowsEachPlaceWholeAndReturnTellsWhichIsTicked) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVLocationSearchController* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    UITableView* list = picker->addressTable();
+    const auto rowOf = [&](QWidget* widget) -> UITableViewCell* {
+        for (QWidget* up = widget; up && up != list; up = up->parentWidget()) {
+            if (auto* cell = qobject_cast<UITableViewCell*>(up); cell && list->isAncestorOf(cell)) {
+                return cell;
+            }
+        }
+        return nullptr;
+    };
+    QApplication::setActiveWindow(window());
+    const int places = int(picker->roundPois().size());
+    ASSERT_GE(places, 3);
+    QList<int> walked; // the rows, as the list shows them in turn in its few row views
+    for (int i = 0; i < 60 && walked.size() < places; ++i) {
+        press(Qt::Key_Tab);
+        UITableViewCell* row = rowOf(UIKeyboardNavigation::shared().current().widget);
+        const std::optional<IndexPath> path = row ? list->indexPathForCell(row) : std::nullopt;
+        if (!path || walked.contains(path->row)) {
+            continue;
+        }
+        walked << path->row;
+        const QRect at(row->mapTo(window(), QPoint(0, 0)), row->size());
+        EXPECT_TRUE(window()->rect().contains(at)) << "row " << path->row << " at " << at.y() << ".."
+                                                   << at.bottom() << " in a window of " << window()->height();
+    }
+    EXPECT_EQ(walked.size(), places) << "Tab did not reach every place";
+    saveScreenshot(window(), QStringLiteral("e2e-place-last-row-%1").arg(device()));
+
+    // Back to the second place, which Return ticks.
+    list->setContentOffset(QPointF(0, 0));
+    settle(0.5);
+    UITableViewCell* second = list->cellForRowAtIndexPath(IndexPath(0, 1));
+    ASSERT_NE(second, nullptr);
+    UIKeyboardNavigation::shared().focus({second, -1});
+    settle(0.5);
+    UITableViewCell* first = list->cellForRowAtIndexPath(IndexPath(0, 0));
+    AccessibleEvents events;
+    press(Qt::Key_Return);
+    ASSERT_EQ(picker->selectedRow(), 1) << "Return did not tick the place";
+    second = list->cellForRowAtIndexPath(IndexPath(0, 1));
+    first = list->cellForRowAtIndexPath(IndexPath(0, 0));
+    ASSERT_TRUE(first && second);
+    QAccessibleInterface* ticked = QAccessible::queryAccessibleInterface(second);
+    QAccessibleInterface* before = QAccessible::queryAccessibleInterface(first);
+    EXPECT_TRUE(ticked->state().selected);
+    EXPECT_TRUE(ticked->text(QAccessible::Name).endsWith(QStringLiteral("已选中")));
+    EXPECT_FALSE(before->state().selected);
+    EXPECT_FALSE(before->text(QAccessible::Name).contains(QStringLiteral("已选中")));
+    EXPECT_GE(events.count(QAccessible::StateChanged, second), 1) << "the tick was not told";
+    EXPECT_GE(events.count(QAccessible::StateChanged, first), 1) << "the untick was not told";
+    EXPECT_EQ(UIKeyboardNavigation::shared().current().widget, second) << "the focus left the row";
+}

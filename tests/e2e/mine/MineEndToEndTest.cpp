@@ -107,6 +107,30 @@ protected:
         }
         return false;
     }
+    // Binds an account from 提现 on the mine page (with the window active, for the keyboard), then
+    // opens 提现 by a tap on it: the withdrawal page once it has come in, else null.
+    RVWithdrawController* bindAndOpenWithdrawal() {
+        QWidget* window = delegate->window();
+        QApplication::setActiveWindow(window);
+        mine()->headerView()->clickWithdrawBtn();
+        auto* bind = top<RVBindAliController>();
+        if (!bind) {
+            return nullptr;
+        }
+        typeCharacters(bind->nameTextField(), "林晓");
+        QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
+        QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
+        if (!advanceUntil([&] { return navigation()->topViewController() == mine(); })) {
+            return nullptr;
+        }
+        advanceFor(0.5);
+        if (!advanceUntil([&] { return tapShownText(window, QStringLiteral("提现")); }, 3)) {
+            return nullptr;
+        }
+        auto* withdraw = top<RVWithdrawController>();
+        advanceFor(0.6);
+        return withdraw;
+    }
     void shoot(const QString& name) {
         advanceFor(0.6);
         saveScreenshot(delegate->window(),
@@ -485,20 +509,8 @@ TEST_P(MineOnPhone, TheWithdrawalsSubmitStaysAboveTheNumberPad) {
     DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
     openMineTab();
     QWidget* window = delegate->window();
-    QApplication::setActiveWindow(window);
-    mine()->headerView()->clickWithdrawBtn();
-    auto* bind = top<RVBindAliController>();
-    ASSERT_NE(bind, nullptr);
-    typeCharacters(bind->nameTextField(), "林晓");
-    QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
-    QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
-    ASSERT_TRUE(advanceUntil([&] { return navigation()->topViewController() == mine(); }));
-    advanceFor(0.5);
-
-    ASSERT_TRUE(advanceUntil([&] { return tapShownText(window, QStringLiteral("提现")); }, 3));
-    auto* withdraw = top<RVWithdrawController>();
+    RVWithdrawController* withdraw = bindAndOpenWithdrawal();
     ASSERT_NE(withdraw, nullptr);
-    advanceFor(0.6);
     RVTextField* amount = withdraw->accountTextField();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                       amount->mapTo(window, amount->rect().center()));
@@ -522,6 +534,41 @@ TEST_P(MineOnPhone, TheWithdrawalsSubmitStaysAboveTheNumberPad) {
     ASSERT_TRUE(advanceUntil([&] { return requests("tamrino.Member.user.setUserWithdrawal").size() == 1; }))
         << "the first tap on 确认提交 sent nothing";
     EXPECT_EQ(lastParams("tamrino.Member.user.setUserWithdrawal").value("amount").toString(), "1");
+}
+
+// 全部 from the keyboard tells a reader what it chose: the amount field's value is the whole
+// balance, with a value change event, and 全部 reads checked, told as it changes; an amount
+// typed over it unchecks 全部, told too.
+TEST_P(MineOnPhone, AllTellsAReaderThatTheWholeBalanceIsChosen) {
+    VirtualTimeScope time;
+    DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
+    openMineTab();
+    RVWithdrawController* withdraw = bindAndOpenWithdrawal();
+    ASSERT_NE(withdraw, nullptr);
+    QAbstractButton* all = withdraw->allBtn();
+    RVTextField* amount = withdraw->accountTextField();
+    QAccessibleInterface* allElement = QAccessible::queryAccessibleInterface(all);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(amount);
+    EXPECT_FALSE(allElement->state().checked);
+    UIKeyboardNavigation::shared().focus({all, -1});
+    AccessibleEvents events;
+    QTest::keyClick(all, Qt::Key_Return);
+    advanceFor(0.3);
+    EXPECT_EQ(field->text(QAccessible::Value), QStringLiteral("12.5"));
+    EXPECT_GE(events.countFor(QAccessible::ValueChanged, amount), 1) << "the field's new value was not told";
+    EXPECT_TRUE(allElement->state().checked);
+    EXPECT_GE(events.countFor(QAccessible::StateChanged, all), 1) << "全部's state was not told";
+    EXPECT_EQ(UIKeyboardNavigation::shared().current().widget, all);
+    shoot("withdraw-all");
+
+    events.clear();
+    UIKeyboardNavigation::shared().focus({amount, -1});
+    QTest::keyClick(amount, Qt::Key_End);
+    QTest::keyClick(amount, Qt::Key_Backspace);
+    advanceFor(0.3);
+    EXPECT_EQ(amount->text(), QStringLiteral("12."));
+    EXPECT_FALSE(allElement->state().checked);
+    EXPECT_GE(events.countFor(QAccessible::StateChanged, all), 1) << "全部's state was not told";
 }
 
 // 我的账户 shows the account bound from it as soon as the binding page has gone.
@@ -578,20 +625,8 @@ INSTANTIATE_TEST_SUITE_P(Phones, MineOnPhone, ::testing::Values("x", "8"));
 TEST_F(MineEndToEnd, ConfirmingAWithdrawalByKeyboardIsHeardOnceOnTheDonePage) {
     VirtualTimeScope time;
     openMineTab();
-    QWidget* window = delegate->window();
-    QApplication::setActiveWindow(window);
-    mine()->headerView()->clickWithdrawBtn();
-    auto* bind = top<RVBindAliController>();
-    ASSERT_NE(bind, nullptr);
-    typeCharacters(bind->nameTextField(), "林晓");
-    QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
-    QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
-    ASSERT_TRUE(advanceUntil([&] { return navigation()->topViewController() == mine(); }));
-    advanceFor(0.5);
-    ASSERT_TRUE(advanceUntil([&] { return tapShownText(window, QStringLiteral("提现")); }, 3));
-    auto* withdraw = top<RVWithdrawController>();
+    RVWithdrawController* withdraw = bindAndOpenWithdrawal();
     ASSERT_NE(withdraw, nullptr);
-    advanceFor(0.6);
     UIKeyboardNavigation::shared().focus({withdraw->accountTextField(), -1});
     QTest::keyClicks(QApplication::focusWidget(), "1");
     advanceFor(0.5);

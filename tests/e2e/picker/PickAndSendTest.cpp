@@ -2,7 +2,7 @@
 // then sent through the real send line and upload to the in-process platform server; and one of
 // the user's own Pictures folder that is removed once picked, before its message goes.
 #include "Clock.h"
-#include "DeviceSources.h"
+#include "DesktopPictures.h"
 #include "PhotoLibrary.h"
 #include "PhotoLibraryFixture.h"
 #include "RVButton.h"
@@ -38,36 +38,6 @@ public:
         picked = items;
     }
     QList<RVPhotoItemPtr> picked;
-};
-
-// The user's own Pictures folder, named by the temporary home's user-dirs.dirs, read as the
-// photo library.
-class DesktopPictures {
-public:
-    explicit DesktopPictures(const QString& home)
-        : m_savedHome(qgetenv("HOME")), m_savedConfig(qgetenv("XDG_CONFIG_HOME")) {
-        qputenv("HOME", QFile::encodeName(home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
-        writeFile(home + "/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
-        path = home + "/Pictures";
-        QDir().mkpath(path);
-        DeviceSources::setKind(DeviceSourceKind::Real);
-        PhotoLibrary::shared().setRoot({});
-    }
-    ~DesktopPictures() {
-        DeviceSources::setKind(DeviceSourceKind::Synthetic);
-        qputenv("HOME", m_savedHome);
-        m_savedConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", m_savedConfig);
-        PhotoLibrary::shared().setRoot({});
-    }
-    DesktopPictures(const DesktopPictures&) = delete;
-    DesktopPictures& operator=(const DesktopPictures&) = delete;
-
-    QString path;
-
-private:
-    QByteArray m_savedHome;
-    QByteArray m_savedConfig;
 };
 
 } // namespace

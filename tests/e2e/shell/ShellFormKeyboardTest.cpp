@@ -178,7 +178,7 @@ TEST_P(ShellFormKeyboard, AWithdrawalIsWalkedStopByStopAndItsSubmitSaysWhatIsMis
     auto* withdraw = shownOn<RVWithdrawController>(stack);
     ASSERT_NE(withdraw, nullptr);
     expectFormWalkedAndItsSubmitSaysWhatIsMissing(
-        "EditableText '请输入提现金额', Button '全部', Button '确认提交', Button '返回'",
+        "EditableText '请输入提现金额', CheckBox '全部', Button '确认提交', Button '返回'",
         withdraw->commitBtn(), RVWithdrawController::kNoAmountText, RVWithdrawController::kInterface,
         "form-keyboard-withdraw");
 }

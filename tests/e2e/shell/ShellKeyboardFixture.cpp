@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "HvBarrageRandom.h"
+#include "RVControllerPushHelper.h"
 #include "RVGoodsDetailController.h"
 #include "RVHomePageContainerController.h"
 #include "RVNavigationController.h"
@@ -209,6 +210,24 @@ QWidget* ShellKeyboard::openGoodsDetailFromARow() {
     }
     settle(1);
     return row;
+}
+
+RVGoodsDetailController* ShellKeyboard::openGoodsDetailByRoute() {
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    settle(1);
+    RVControllerPushHelper::pushControllerWithPushParamer(
+        QVariantMap{{"page", "vesk://goods/details"}, {"key1", "301"}});
+    RVGoodsDetailController* page = nullptr;
+    if (!advanceUntil([&] {
+            page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
+            return page && page->detailItem().skuItem.sku_id == "301";
+        })) {
+        return nullptr;
+    }
+    settle(1);
+    return page;
 }
 
 std::string ShellKeyboard::phoneName(const ::testing::TestParamInfo<int>& info) {

@@ -13,6 +13,7 @@
 
 class QAccessibleInterface;
 class QWidget;
+class RVGoodsDetailController;
 class RVHomePageContainerController;
 class RVPrivacyPolicyAlertController;
 class RVWebViewController;
@@ -74,6 +75,8 @@ protected:
     // Signed in on the home tab, Tab to the first goods row and Return on it; the row, or null
     // when no detail opened.
     QWidget* openGoodsDetailFromARow();
+    // Signed in, the detail of goods 301 opened by its route and shown; null when it never is.
+    RVGoodsDetailController* openGoodsDetailByRoute();
 
 private:
     DeviceProfile m_before;

@@ -8,7 +8,6 @@
 #include "DeviceProfile.h"
 #include "HvBarrageRandom.h"
 #include "ProgressHUD.h"
-#include "RVControllerPushHelper.h"
 #include "RVEditTextController.h"
 #include "RVGoodsDetailController.h"
 #include "RVHomePageContainerController.h"
@@ -187,20 +186,29 @@ TEST_P(ShellKeyboard, MoreJobsByReturnLeavesTheFocusOnTheJobsTab) {
     saveScreenshot(delegate->window(), shot("more-jobs-by-return"));
 }
 
+// Tab into the home page's 分类 bar is heard once, by the tab it lands on, not first by the bar
+// itself and then by the tab.
+TEST_P(ShellKeyboard, EnteringTheCategoryTabsIsHeardOnceByTheTab) {
+    VirtualTimeScope time;
+    ASSERT_TRUE(launchOnHome());
+    settle(1);
+    QApplication::setActiveWindow(delegate->window());
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '更多赚奖金商品'")));
+    QStringList heard;
+    for (int i = 0; i < 30 && !focusedLabel().startsWith(QStringLiteral("PageTab '")); ++i) {
+        AccessibleEvents events;
+        pressKey(Qt::Key_Tab);
+        heard = events.focused();
+    }
+    EXPECT_EQ(focusedLabel(), QStringLiteral("PageTab '全部'"));
+    EXPECT_EQ(heard, QStringList{QStringLiteral("PageTab '全部'")}) << heard.join(", ").toStdString();
+    saveScreenshot(delegate->window(), shot("home-category-tabs"));
+}
+
 // Forward Tab meets every control of the goods detail, the bar's back button first.
 TEST_P(ShellKeyboard, GoodsDetailForwardTabReachesEveryControlInReadingOrder) {
     VirtualTimeScope time;
-    storeSignedInAccount();
-    agreeToPrivacyPolicy();
-    launch();
-    settle(1);
-    RVControllerPushHelper::pushControllerWithPushParamer(
-        QVariantMap{{"page", "vesk://goods/details"}, {"key1", "301"}});
-    ASSERT_TRUE(advanceUntil([this] {
-        auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
-        return page && page->detailItem().skuItem.sku_id == "301";
-    }));
-    settle(1);
+    ASSERT_NE(openGoodsDetailByRoute(), nullptr);
     QApplication::setActiveWindow(delegate->window());
     const QStringList forward = UIAccessibilityAudit::tabWalk(delegate->window());
     for (const char* control : {"Button '返回'", "Button '商品图片'", "Button '经典款'", "Button '升级款'",
@@ -226,6 +234,56 @@ TEST_P(ShellKeyboard, GoodsDetailForwardTabReachesEveryControlInReadingOrder) {
     EXPECT_TRUE(scrolled.contains(QStringLiteral("PageTab '详情'"))) << scrolled.join(", ").toStdString();
     EXPECT_TRUE(scrolled.contains(QStringLiteral("Button '返回'"))) << scrolled.join(", ").toStdString();
     saveScreenshot(delegate->window(), shot("goods-detail"));
+}
+
+// Shift+Tab from the goods detail's 返回 comes round to its end and walks it back: 回到顶部 once
+// the page has scrolled to its end, every stop shown whole inside the window (its header row, taller than the
+// smaller phone's window, by the part its name speaks of), and the bar's 商品 and 详情 tabs before its 返回
+// where the bar shows them as the focus leaves the header (on the smaller phone, scrolled to show it).
+TEST_P(ShellKeyboard, GoodsDetailShiftTabMeetsBackToTopAndTheTabsWithEveryStopShown) {
+    VirtualTimeScope time;
+    RVGoodsDetailController* page = openGoodsDetailByRoute();
+    ASSERT_NE(page, nullptr);
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    // From 返回 at the page's top, Shift+Tab comes round to the page's end.
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '返回'")));
+    bool tabsShown = false;
+    QStringList walked;
+    for (int i = 0; i < 30 && (i == 0 || focusedLabel() != QStringLiteral("Button '返回'")); ++i) {
+        pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        settle(0.3);
+        walked << focusedLabel();
+        // The stop's whole box (of a view, the part its stop stands for), where the window shows it.
+        const UIKeyboardNavigation::Target stop = UIKeyboardNavigation::shared().current();
+        ASSERT_TRUE(stop.isValid());
+        QRect box =
+            stop.item >= 0
+                ? UIKeyboardNavigation::accessibleOf(stop)->rect().translated(-window->mapToGlobal(QPoint()))
+                : UIKeyboardNavigation::focusArea(stop.widget);
+        if (stop.item < 0) {
+            box = box.isEmpty() ? stop.widget->rect() : box;
+            box.translate(stop.widget->mapTo(window, QPoint(0, 0)));
+        }
+        EXPECT_TRUE(window->rect().contains(box)) << focusedLabel().toStdString() << " at " << box.y() << ".."
+                                                  << box.bottom() << " in a window of " << window->height();
+        if (focusedLabel().startsWith(QStringLiteral("ListItem '山茶花"))) {
+            tabsShown = page->topMenuView()->fraction() >= 0.5;
+            saveScreenshot(window, shot("goods-detail-header-stop"));
+        }
+    }
+    const QString said = walked.join(QStringLiteral(", "));
+    EXPECT_EQ(walked.mid(0, 2),
+              QStringList({QStringLiteral("Button '分享给好友'"), QStringLiteral("Button '回到顶部'")}))
+        << said.toStdString();
+    const qsizetype goods = walked.indexOf(QStringLiteral("PageTab '商品'"));
+    const qsizetype details = walked.indexOf(QStringLiteral("PageTab '详情'"));
+    if (GetParam() == 1) {
+        EXPECT_TRUE(tabsShown) << "the header's part leaves the page at its top";
+    }
+    EXPECT_EQ(details > 0 && goods == details + 1 && goods == walked.size() - 2, tabsShown)
+        << said.toStdString();
+    EXPECT_EQ(walked.last(), QStringLiteral("Button '返回'")) << said.toStdString();
 }
 
 // While the consent shows, nothing behind its dimmed layer has the focus. An agreement opened

@@ -1,6 +1,7 @@
 #include "RVLocationSearchCell.h"
 
 #include "ImageAssets.h"
+#include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
@@ -52,9 +53,7 @@ void RVLocationSearchCell::configList(const MapPoiInfo& place, bool isSelected) 
     m_subNameLabel->setTextFormat(Qt::PlainText);
     m_nameLabel->setText(place.name);
     m_subNameLabel->setText(place.address);
-    m_statusView->setVisible(isSelected);
-    setAccessibleName(place.name + QStringLiteral("，") + place.address +
-                      (isSelected ? QStringLiteral("，已选中") : QString()));
+    showTicked(place, isSelected);
     resizeEvent(nullptr);
 }
 
@@ -64,10 +63,16 @@ void RVLocationSearchCell::configList(const MapPoiInfo& place, const QString& se
     m_subNameLabel->setTextFormat(Qt::RichText);
     m_nameLabel->setText(highlighted(place.name, searchKey));
     m_subNameLabel->setText(highlighted(place.address, searchKey));
-    m_statusView->setVisible(isSelected);
-    setAccessibleName(place.name + QStringLiteral("，") + place.address +
-                      (isSelected ? QStringLiteral("，已选中") : QString()));
+    showTicked(place, isSelected);
     resizeEvent(nullptr);
+}
+
+void RVLocationSearchCell::showTicked(const MapPoiInfo& place, bool ticked) {
+    m_statusView->setVisible(ticked);
+    setAccessibleName(place.name + QStringLiteral("，") + place.address +
+                      (ticked ? QStringLiteral("，已选中") : QString()));
+    // Read selected, and told so as Return or a tap ticks it.
+    UIAccessibility::setSelected(this, ticked);
 }
 
 double RVLocationSearchCell::fittingHeight(double width) {

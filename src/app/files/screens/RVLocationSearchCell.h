@@ -29,6 +29,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The tick, and the name and selected state a reader hears of it.
+    void showTicked(const MapPoiInfo& place, bool ticked);
     QLabel* m_nameLabel = nullptr;
     QLabel* m_subNameLabel = nullptr;
     UIImageView* m_statusView = nullptr;

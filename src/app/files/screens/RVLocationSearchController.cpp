@@ -20,6 +20,7 @@
 #include "UIViewHUD.h"
 #include "UrlOpener.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -62,6 +63,14 @@ protected:
         painter.fillRect(rect(), gradient);
     }
 };
+
+// Nothing under the rows: a view of no height, not a blank page below the last place that Tab
+// and a drag would scroll into.
+QWidget* emptyFooter() {
+    auto* footer = new QWidget();
+    footer->setFixedSize(DeviceProfile::current().screenWidth, 0);
+    return footer;
+}
 
 } // namespace
 
@@ -119,6 +128,20 @@ void RVLocationSearchController::viewDidLoad() {
     });
     pan->setCancelsTouchesInView(false);
     addGestureRecognizer(m_addressTable, pan);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusDidMove(now); });
+}
+
+void RVLocationSearchController::focusDidMove(QWidget* now) {
+    // The collapsed list runs on below the window's edge and does not scroll: a place that the
+    // keyboard's focus comes to there brings the list up, as a finger dragging it would, and
+    // shows whole.
+    if (!now || m_topOrBottom != 0 || !m_addressTable->isAncestorOf(now)) {
+        return;
+    }
+    const QRect shown(now->mapTo(view(), QPoint(0, 0)), now->size());
+    if (!view()->rect().contains(shown)) {
+        unfoldList();
+    }
 }
 
 void RVLocationSearchController::createViews() {
@@ -158,7 +181,7 @@ void RVLocationSearchController::createViews() {
     m_addressTable->setSeparatorInset(UIEdgeInsets{0, 16, 0, 0});
     m_addressTable->setEstimatedRowHeight(50);
     m_addressTable->setRowHeight(UITableViewAutomaticDimension);
-    m_addressTable->setTableFooterView(new QWidget());
+    m_addressTable->setTableFooterView(emptyFooter());
     m_addressTable->registerClass(RVLocationSearchCell::kReuseIdentifier, [](const QString& identifier) {
         return new RVLocationSearchCell(identifier);
     });
@@ -383,7 +406,7 @@ const QList<MapPoiInfo>& RVLocationSearchController::currentRows() const {
 }
 
 void RVLocationSearchController::reloadMyTable() {
-    auto* footer = new QWidget();
+    QWidget* footer = emptyFooter();
     if (currentRows().isEmpty()) {
         footer->setFixedSize(DeviceProfile::current().screenWidth, 200);
         UIView::setBackgroundColor(footer, Qt::white);
@@ -630,8 +653,10 @@ void RVLocationSearchController::scrollViewDidScroll(UIScrollView* scrollView) {
     }
     QPointF offset = scrollView->contentOffset();
     const double top = m_addressTable->y();
-    if (offset.y() < 0 || !m_alsoPanGesture || !m_listMayScroll ||
-        (top > m_topOriginY && top < m_bottomOriginY) || (top >= m_bottomOriginY && offset.y() > 0)) {
+    // The keyboard's focus moves the list as a finger's drag does, which it cannot make.
+    const bool moved = m_alsoPanGesture || scrollView->isFollowingFocus();
+    if (offset.y() < 0 || !moved || !m_listMayScroll || (top > m_topOriginY && top < m_bottomOriginY) ||
+        (top >= m_bottomOriginY && offset.y() > 0)) {
         if (offset.y() != 0) {
             offset.setY(0);
             scrollView->setContentOffset(offset);

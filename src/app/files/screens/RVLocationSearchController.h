@@ -91,6 +91,7 @@ private:
     void layoutPanel(bool expanded);
     void animatePanel(bool expanded, std::function<void()> after);
     void placeRelocateButton();
+    void focusDidMove(QWidget* now);
     void presentDeniedAlert();
     [[nodiscard]] const QList<MapPoiInfo>& currentRows() const;
 

@@ -278,6 +278,7 @@ void WQPreviewController::showShareSheetHandle() {
     sheet->setDisappearBlock([self, sheet] {
         if (self && self->m_shareSheetView == sheet) {
             self->m_shareSheetView = nullptr;
+            self->shareSheetDidDisappear();
         }
         sheet->deleteLater();
     });

@@ -78,6 +78,8 @@ protected:
     void mediaPlayingChanged();
     // The press of "点击加载" started the asset's load: the page shows that it loads.
     virtual void tapToLoadDidStartLoading() {}
+    // The share sheet has gone, however it closed.
+    virtual void shareSheetDidDisappear() {}
 
 private:
     void sendToFriend();

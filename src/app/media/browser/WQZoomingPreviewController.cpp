@@ -3,6 +3,7 @@
 #include "DeviceProfile.h"
 #include "NotificationCenter.h"
 #include "RVSafeTimer.h"
+#include "UIKeyboardNavigation.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -73,6 +74,13 @@ void WQZoomingPreviewController::showMenuControl() {
     if (!m_menuControl) {
         m_menuControl = new RVImageDisplayMenuView(view());
         m_menuControl->setDelegate(this);
+        // Hidden, its buttons would be out of the keyboard's reach: a Tab brings it back.
+        QPointer<WQZoomingPreviewController> self(this);
+        UIKeyboardNavigation::setShownByTab(m_menuControl, [self] {
+            if (self) {
+                self->showMenuControl();
+            }
+        });
         viewDidLayoutSubviews();
     }
     m_menuControl->raise();
@@ -91,8 +99,9 @@ void WQZoomingPreviewController::hideMenuControl() {
         return;
     }
     // A button the focus is on stays where the person sees it: the bar waits until the focus
-    // has gone elsewhere.
-    if (m_menuControl->isAncestorOf(QApplication::focusWidget())) {
+    // has gone elsewhere, and while the sheet that 更多 opened shows, to which the focus comes
+    // back once it goes.
+    if (m_menuControl->isAncestorOf(QApplication::focusWidget()) || shareSheetView()) {
         scheduleMenuHide();
         return;
     }
@@ -133,5 +142,12 @@ bool WQZoomingPreviewController::showAssetLoadingState() {
 void WQZoomingPreviewController::tapToLoadDidStartLoading() {
     if (m_menuControl) {
         showAssetLoadingState();
+    }
+}
+
+void WQZoomingPreviewController::shareSheetDidDisappear() {
+    // The focus comes back to 更多 once the sheet has gone: the bar shows its full time again.
+    if (m_menuControl && m_menuControl->isVisible()) {
+        scheduleMenuHide();
     }
 }

@@ -12,7 +12,8 @@ class RVSafeTimer;
 
 // What the picture and GIF pages share: the zooming picture area filling the page, the menu
 // bar over the bottom that hides itself 5 s after each show (not while one of its buttons has
-// the focus), leaving on a single tap and the share sheet on a long press of a loaded asset.
+// the focus or its sheet shows; a Tab shows it again), leaving on a single tap and the share
+// sheet on a long press of a loaded asset.
 class WQZoomingPreviewController : public WQPreviewController,
                                    public WQZoomingScrollViewDelegate,
                                    public RVImageDisplayMenuViewDelegate {
@@ -29,7 +30,8 @@ public:
 
     void loadAssetUnderlyingAssetIfNeeded();
     void showMenuControl();
-    // Hides the bar, or, while one of its buttons has the focus, tries again kMenuHideSeconds later.
+    // Hides the bar, or, while one of its buttons has the focus or the share sheet shows, tries
+    // again kMenuHideSeconds later.
     void hideMenuControl();
 
     static constexpr double kMenuHideSeconds = 5.0;
@@ -49,6 +51,7 @@ protected:
     // whether it is.
     bool showAssetLoadingState();
     void tapToLoadDidStartLoading() override;
+    void shareSheetDidDisappear() override;
 
 private:
     void scheduleMenuHide();

@@ -137,7 +137,9 @@ void RVPhotoPickerManager::classify(const RVPhotoItemPtr& item) {
     } else if (asset.mediaType == PhotoAsset::MediaType::Video) {
         item->subType = RVPhotoItem::kSubTypeVideo;
         item->type = RVPhotoItem::kVideo;
-        if (asset.duration < kShortVideoSeconds) {
+        if (asset.unreadable) {
+            item->unreadable = true;
+        } else if (asset.duration < kShortVideoSeconds) {
             item->videoState = 1;
         } else if (asset.duration >= config.videoMaxDuration() + 1) {
             item->videoState = 2;
@@ -306,6 +308,10 @@ QString RVPhotoPickerManager::maximumOfJudgment(const RVPhotoItemPtr& item) {
     }
     if (!videoKind) {
         return {};
+    }
+    // Its length told nothing (unknown is not short), or its picture did not decode.
+    if (item->unreadable || (item->asset && item->asset->unreadable)) {
+        return kUnreadableVideoText;
     }
     const double duration = item->videoDuration();
     if (duration < config.videoMinDuration()) {

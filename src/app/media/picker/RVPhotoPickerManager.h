@@ -20,6 +20,8 @@ public:
     // The full-size flag of the picker, kept between presentations.
     inline static const QString kOriginalKey = QStringLiteral("WQUserDefaultsKeyOfPhotoPickerOrigianl");
     inline static const QString kRecentlyDeletedTitle = QStringLiteral("最近删除");
+    // The refusal of a video whose file could not be read: its length is unknown, not short.
+    inline static const QString kUnreadableVideoText = QStringLiteral("视频无法读取，无法发送");
 
     enum SelectedStatus : unsigned { kAnyMore = 0, kFull = 1, kOnlyPhotos = 2, kOnlyVideos = 3 };
 

@@ -107,6 +107,11 @@ void RVPhotoPickerPicListCell::resizeEvent(QResizeEvent* event) {
     m_selectStatusView->setGeometry(all.width() - 2 - 20, 2, 20, 20);
 }
 
+void RVPhotoPickerPicListCell::setPlace(int place, int count) {
+    m_place = place;
+    m_count = count;
+}
+
 void RVPhotoPickerPicListCell::configPicListCell(const RVPhotoItemPtr& item, unsigned selectedStatus,
                                                  unsigned selectedViewStatusType) {
     m_photoItem = item;
@@ -313,6 +318,14 @@ void RVPhotoPickerPicListCell::updateAccessibleName() {
     default:
         name = QStringLiteral("照片");
         break;
+    }
+    // Its place and date tell it from the others, which a reader would hear alike.
+    if (m_place > 0) {
+        name += QStringLiteral("，%1/%2").arg(m_place).arg(m_count);
+    }
+    if (m_photoItem->asset && m_photoItem->asset->creationDate.isValid()) {
+        name += QStringLiteral("，") +
+                m_photoItem->asset->creationDate.toLocalTime().toString(QStringLiteral("yyyy年M月d日 HH:mm"));
     }
     if (m_photoItem->isICloud) {
         name += QStringLiteral("，在iCloud中");

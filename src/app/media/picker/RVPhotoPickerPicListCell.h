@@ -32,6 +32,8 @@ public:
     void setDelegate(RVPhotoPickerPicListCellDelegate* delegate) { m_delegate = delegate; }
     [[nodiscard]] const RVPhotoItemPtr& photoItem() const { return m_photoItem; }
 
+    // Where the tile lies in the grid, 1-based, and how many the grid holds: part of its name.
+    void setPlace(int place, int count);
     void configPicListCell(const RVPhotoItemPtr& item, unsigned selectedStatus,
                            unsigned selectedViewStatusType);
     void configSelectedStatus(bool selected, unsigned selectedViewStatusType);
@@ -77,6 +79,8 @@ private:
     QLabel* m_stateLb;
     RVPopScaleView* m_selectStatusView;
     RVDownloadProgressView* m_downloadView;
+    int m_place = 0;
+    int m_count = 0;
     bool m_iCloudMarkShown = false;
     bool m_unableMaskShown = false;
     bool m_bottomMaskShown = false;

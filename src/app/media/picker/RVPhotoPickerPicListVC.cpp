@@ -330,6 +330,7 @@ UICollectionViewCell* RVPhotoPickerPicListVC::cellForItemAtIndexPath(UICollectio
             RVPhotoPickerPicListCell::kReuseIdentifier, indexPath));
     cell->setManager(m_manager);
     cell->setDelegate(this);
+    cell->setPlace(indexPath.item() + 1, int(m_allArray.size()));
     cell->configPicListCell(item, m_manager->selectedStatus(), m_config->selectedStatusViewType());
     return cell;
 }

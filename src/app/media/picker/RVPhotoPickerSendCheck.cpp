@@ -3,61 +3,71 @@
 #include "BoundedFileRead.h"
 #include "Dispatch.h"
 #include "ImageDataType.h"
+#include "ThumbnailCache.h"
 
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
 enum class Verdict { Sendable, TooLarge, Unreadable };
 
-// Opening it and reading a byte tells a file that cannot be read; its size, one too large.
-Verdict verdictOf(const QString& path) {
-    const BoundedFileRead::Result head = BoundedFileRead::head(path, 1);
+// The side of the picture a check decodes: enough to tell one that decodes, at little cost.
+constexpr int kCheckedSide = 64;
+
+// Opening it and reading a byte tells a file that cannot be read; a picture's size, one too
+// large; a small decode (a video's first picture), bytes that are no picture or video (cut
+// short, broken), which the send could not read either.
+Verdict verdictOf(const PhotoAsset& asset) {
+    const BoundedFileRead::Result head = BoundedFileRead::head(asset.filePath, 1);
     if (!head.ok()) {
         return Verdict::Unreadable;
     }
-    return head.fileSize > ImageDataType::kMaxPictureFileBytes ? Verdict::TooLarge : Verdict::Sendable;
+    if (!asset.isVideo() && head.fileSize > ImageDataType::kMaxPictureFileBytes) {
+        return Verdict::TooLarge;
+    }
+    return ThumbnailCache::decode(asset, QSize(kCheckedSide, kCheckedSide)).isNull() ? Verdict::Unreadable
+                                                                                     : Verdict::Sendable;
 }
 
 } // namespace
 
 void RVPhotoPickerSendCheck::check(const QList<RVPhotoItemPtr>& items,
                                    std::function<void(const Result&)> completion) {
-    // The library's pictures only: a video is exported, a cloud picture fetched, a camera picture
-    // is a file of ours.
-    QStringList paths;
+    // The library's own files only: a cloud item is fetched, a camera item is a file of ours.
+    std::vector<std::optional<PhotoAsset>> files;
     for (const RVPhotoItemPtr& item : items) {
-        const bool libraryPicture = item->asset && !item->asset->isVideo() && !item->asset->cloudOnly &&
-                                    item->filepath.isEmpty() && item->subType == RVPhotoItem::kSubTypePhoto;
-        paths << (libraryPicture ? item->asset->filePath : QString());
+        const bool libraryFile = item->asset && !item->asset->cloudOnly && item->filepath.isEmpty();
+        files.push_back(libraryFile ? std::optional<PhotoAsset>(*item->asset) : std::nullopt);
     }
     // The items go on to the main thread, never released here: an item ends on the main thread.
-    dispatch::globalAsync([items, paths, completion = std::move(completion)]() mutable {
+    dispatch::globalAsync([items, files = std::move(files), completion = std::move(completion)]() mutable {
         auto verdicts = std::make_shared<std::vector<Verdict>>();
-        for (const QString& path : paths) {
-            verdicts->push_back(path.isEmpty() ? Verdict::Sendable : verdictOf(path));
+        for (const std::optional<PhotoAsset>& file : files) {
+            verdicts->push_back(file ? verdictOf(*file) : Verdict::Sendable);
         }
         dispatch::mainAsync([items = std::move(items), verdicts, completion = std::move(completion)] {
             Result result;
-            QStringList tooLarge;
-            QStringList unreadable;
+            LeftOut leftOut;
             for (qsizetype i = 0; i < items.size(); ++i) {
+                const std::optional<PhotoAsset>& asset = items[i]->asset;
                 switch ((*verdicts)[size_t(i)]) {
                 case Verdict::Sendable:
                     result.sendable.append(items[i]);
                     break;
                 case Verdict::TooLarge:
-                    tooLarge << items[i]->asset->fileName;
+                    leftOut.tooLarge << asset->fileName;
                     break;
                 case Verdict::Unreadable:
-                    unreadable << items[i]->asset->fileName;
+                    (asset->isVideo() ? leftOut.unreadableVideos : leftOut.unreadablePictures)
+                        << asset->fileName;
                     break;
                 }
             }
-            result.refusal = refusalText(tooLarge, unreadable, int(result.sendable.size()));
+            result.refusal = refusalText(leftOut, int(result.sendable.size()));
             completion(result);
         });
     });
@@ -75,17 +85,21 @@ QString namesOf(const QStringList& names) {
 
 } // namespace
 
-QString RVPhotoPickerSendCheck::refusalText(const QStringList& tooLarge, const QStringList& unreadable,
-                                            int sendable) {
+QString RVPhotoPickerSendCheck::refusalText(const LeftOut& leftOut, int sendable) {
     QStringList reasons;
-    if (!tooLarge.isEmpty()) {
+    if (!leftOut.tooLarge.isEmpty()) {
         reasons << QStringLiteral("%1张图片大于%2M")
-                           .arg(tooLarge.size())
+                           .arg(leftOut.tooLarge.size())
                            .arg(ImageDataType::kMaxPictureFileBytes / (1024 * 1024)) +
-                       namesOf(tooLarge);
+                       namesOf(leftOut.tooLarge);
     }
-    if (!unreadable.isEmpty()) {
-        reasons << QStringLiteral("%1张图片无法读取").arg(unreadable.size()) + namesOf(unreadable);
+    if (!leftOut.unreadablePictures.isEmpty()) {
+        reasons << QStringLiteral("%1张图片无法读取").arg(leftOut.unreadablePictures.size()) +
+                       namesOf(leftOut.unreadablePictures);
+    }
+    if (!leftOut.unreadableVideos.isEmpty()) {
+        reasons << QStringLiteral("%1个视频无法读取").arg(leftOut.unreadableVideos.size()) +
+                       namesOf(leftOut.unreadableVideos);
     }
     if (reasons.isEmpty()) {
         return {};

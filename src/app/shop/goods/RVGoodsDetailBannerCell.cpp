@@ -10,6 +10,7 @@
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "UIView.h"
 
 #include <QLabel>
@@ -206,6 +207,10 @@ void RVGoodsDetailBannerCell::layoutContentView() {
     const int width = contentView()->width();
     m_detailHeader->setGeometry(0, 0, width, width);
     m_container->setGeometry(0, width, width, std::max(0, contentView()->height() - width));
+    // The row, taller than a small phone's window, is a stop by the goods it names (brand, name,
+    // price and options); the pictures above are a stop of their own.
+    UIKeyboardNavigation::setFocusArea(this,
+                                       QRect(m_container->mapTo(this, QPoint(0, 0)), m_container->size()));
     const int textWidth = width - 2 * kSide;
     m_brandIconView->setGeometry(kSide, kSide, 40, 40);
     m_brandNameLabel->setGeometry(68, kSide + 2, std::max(0, width - 68 - 16), 19);

@@ -78,6 +78,14 @@ bool isStaleInsideWalker(QAccessibleEvent* event) {
     return current && QAccessible::uniqueId(current) != QAccessible::uniqueId(element);
 }
 
+// Qt's word that a widget took the focus while the keyboard's focus moves to an element painted
+// inside it: the element is told next, and the widget heard before it would be heard twice.
+bool isWidgetTakingFocusForItem(QAccessibleEvent* event) {
+    const QWidget* holder = UIKeyboardNavigation::shared().widgetFocusedForItem();
+    return event->type() == QAccessible::Focus && holder && event->object() == holder &&
+           event->accessibleInterface() == QAccessible::queryAccessibleInterface(event->object());
+}
+
 void deliver(QAccessibleEvent* event);
 
 // Tells of where the focus is once the event that turned a control off has run: nowhere when
@@ -122,7 +130,7 @@ void holdFocusEvents() {
 }
 
 void passOn(QAccessibleEvent* event) {
-    if (isEchoOfFocusGivenUp(event) || isStaleInsideWalker(event)) {
+    if (isEchoOfFocusGivenUp(event) || isStaleInsideWalker(event) || isWidgetTakingFocusForItem(event)) {
         return;
     }
     if (event->type() == QAccessible::Focus && state().holdingFocus) {

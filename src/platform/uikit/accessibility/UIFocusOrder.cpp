@@ -237,7 +237,8 @@ QRect UIFocusOrder::unclippedInWindow(const QWidget* widget, QRect rect) {
 
 QRect UIFocusOrder::localRect(const Target& target, const QAccessibleInterface* element) {
     if (target.item < 0) {
-        return target.widget->rect();
+        const QRect area = UIKeyboardNavigation::focusArea(target.widget) & target.widget->rect();
+        return area.isEmpty() ? target.widget->rect() : area;
     }
     const QRect global = element->rect();
     return QRect(target.widget->mapFromGlobal(global.topLeft()), global.size());

@@ -34,10 +34,6 @@ namespace {
 
 using Target = UIKeyboardNavigation::Target;
 
-constexpr const char* kWalksOwnStopsProperty = "uikit.walksOwnStops";
-constexpr const char* kNoStopsProperty = "uikit.noStops";
-constexpr const char* kRowsAreOneStopProperty = "uikit.rowsAreOneStop";
-
 // Where the target is drawn, in its widget's coordinates: the lines of a wrapped link, else its
 // one box.
 QList<QRect> drawnParts(const Target& target, QAccessibleInterface* element) {
@@ -133,12 +129,6 @@ bool navigationMoves(QWidget* window) {
     });
 }
 
-// Views with an escape, oldest first; an entry goes with its view.
-QList<QPair<QPointer<QWidget>, std::function<void()>>>& escapeTable() {
-    static QList<QPair<QPointer<QWidget>, std::function<void()>>> table;
-    return table;
-}
-
 bool hasAction(QAccessibleInterface* element, const QString& action) {
     QAccessibleActionInterface* actions = element ? element->actionInterface() : nullptr;
     return actions && actions->actionNames().contains(action);
@@ -156,56 +146,12 @@ void UIKeyboardNavigation::install() {
     UIAccessibilityEventFilter::install();
 }
 
-void UIKeyboardNavigation::setWalksOwnStops(QWidget* view) {
-    view->setProperty(kWalksOwnStopsProperty, true);
-}
-
-bool UIKeyboardNavigation::walksOwnStops(const QWidget* view) {
-    return view && view->property(kWalksOwnStopsProperty).toBool();
-}
-
-void UIKeyboardNavigation::setNoStops(QWidget* view) {
-    view->setProperty(kNoStopsProperty, true);
-}
-
-bool UIKeyboardNavigation::hasNoStops(const QWidget* view) {
-    return view && view->property(kNoStopsProperty).toBool();
-}
-
-void UIKeyboardNavigation::setRowsAreOneStop(UITableView* list) {
-    list->setProperty(kRowsAreOneStopProperty, true);
-}
-
-bool UIKeyboardNavigation::rowsAreOneStop(const QWidget* list) {
-    return list && list->property(kRowsAreOneStopProperty).toBool();
-}
-
 void UIKeyboardNavigation::leave(QWidget* view, bool forward) {
     QWidget* focused = QApplication::focusWidget();
     if (!view || !focused || !(view == focused || view->isAncestorOf(focused))) {
         return;
     }
     moveInOrder(view->window(), forward);
-}
-
-void UIKeyboardNavigation::setEscape(QWidget* view, std::function<void()> escape) {
-    auto& table = escapeTable();
-    table.removeIf([view](const auto& entry) { return entry.first.isNull() || entry.first == view; });
-    if (escape) {
-        table.append({view, std::move(escape)});
-    }
-}
-
-bool UIKeyboardNavigation::performEscape(QWidget* root) {
-    const auto table = escapeTable(); // the escape may change the table
-    for (auto it = table.crbegin(); it != table.crend(); ++it) {
-        QWidget* view = it->first;
-        if (view && view->isVisible() && root && (view == root || root->isAncestorOf(view))) {
-            it->second();
-            return true;
-        }
-    }
-    return false;
 }
 
 UIKeyboardNavigation::UIKeyboardNavigation() {
@@ -357,7 +303,9 @@ void UIKeyboardNavigation::focus(const Target& target, Qt::FocusReason reason) {
     UIFocusScrolling::scrollIntoView(target, element);
     m_current = target;
     const QWidget* before = QApplication::focusWidget();
+    m_widgetFocusedForItem = target.item >= 0 ? target.widget : nullptr;
     target.widget->setFocus(reason);
+    m_widgetFocusedForItem = nullptr;
     m_current = target; // focusChanged above knows only the widget
     m_keyboardMode = true;
     // A view that walks its own stops tells a screen reader which of them has the focus.
@@ -374,7 +322,9 @@ void UIKeyboardNavigation::restore(const Target& target) {
     }
     m_current = target;
     const QWidget* before = QApplication::focusWidget();
+    m_widgetFocusedForItem = target.item >= 0 ? target.widget : nullptr;
     target.widget->setFocus(Qt::OtherFocusReason);
+    m_widgetFocusedForItem = nullptr;
     m_current = target;
     announceArrival(target, before);
     updateRing();
@@ -507,6 +457,7 @@ bool UIKeyboardNavigation::handleKey(QWidget* receiver, QKeyEvent* event) {
             walkerAround(QApplication::focusWidget())) {
             return false;
         }
+        showBarsHiddenFromTab(window);
         moveInOrder(window, event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
         return true;
     case Qt::Key_Left:
@@ -630,6 +581,13 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
                 next = at;
                 break;
             }
+        }
+        // A control that the scroll brought out between where the focus was and the list (回到顶部
+        // over the end of the page it scrolls) comes first.
+        const qsizetype from = wraps ? -1 : indexOfNow(order);
+        const qsizetype beside = from < 0 ? -1 : from + (forward ? 1 : -1);
+        if (beside >= 0 && beside < order.size() && (forward ? beside < next : beside > next)) {
+            next = beside;
         }
     }
     focus(order[next], forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);

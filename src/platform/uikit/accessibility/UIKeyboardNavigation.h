@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
@@ -41,6 +42,18 @@ public:
     // Runs the escape of the view given one last that shows under root (or is root); false when
     // there is none.
     static bool performEscape(QWidget* root);
+
+    // A bar that hides by itself while the person looks at what lies under it (the picture
+    // viewer's 查看原图, 保存, 更多): while it is hidden and the view holding it shows in the part
+    // of the window the focus moves in, Tab and Shift+Tab first call `show`, which shows it, so
+    // its buttons are met as the screen is walked. An empty function removes it.
+    static void setShownByTab(QWidget* bar, std::function<void()> show);
+
+    // The part of a view that its stop stands for, in the view's coordinates: what the ring goes
+    // round and what the focus scrolls into view (a list's row taller than the window, by the
+    // part its name speaks of). An empty rectangle gives the stop the whole view again.
+    static void setFocusArea(QWidget* view, const QRect& area);
+    [[nodiscard]] static QRect focusArea(const QWidget* view);
 
     // Idempotent; needs the QApplication. UIAccessibility::install() calls it.
     static void install();
@@ -89,6 +102,10 @@ public:
     // button whose press ended its own focus; not a field, whose editing ended), else the stop
     // the last press of the pointer landed on; invalid once something has the focus again.
     [[nodiscard]] Target lastHeld() const;
+    // The widget that takes Qt's focus for an element painted inside it (a tab of a tab bar)
+    // while the keyboard's focus moves there: Qt tells a screen reader of the widget, and the
+    // element, told right after, is what the person lands on. Null at any other time.
+    [[nodiscard]] const QWidget* widgetFocusedForItem() const { return m_widgetFocusedForItem; }
     // Whether the person's last input was a key (the ring shows), not the pointer.
     [[nodiscard]] bool isKeyboardInUse() const { return m_keyboardMode; }
     void focus(const Target& target);
@@ -125,6 +142,9 @@ private:
     // the front while no one uses the keyboard, or behind a presented screen.
     void guardFocusIn(QWidget* widget, Qt::FocusReason reason);
     void moveInOrder(QWidget* window, bool forward);
+    // Shows the hidden bars that Tab brings back whose views show in the window's focus scope (not
+    // those of a page laid out beside the one on screen, nor under a dialog).
+    static void showBarsHiddenFromTab(QWidget* window);
     // Up and Down past the rows loaded pull the list on (mayPull), as a finger would.
     bool moveWithin(QWidget* window, int key, bool mayPull = true);
     // Focuses the table's row after the one given (a row of the next section after the last);
@@ -142,6 +162,7 @@ private:
     void endAwaitedFocus();
 
     Target m_current;
+    QPointer<QWidget> m_widgetFocusedForItem;
     Target m_released;
     Target m_givenUp;
     // Where the last press of the pointer was, while nothing had the focus since.

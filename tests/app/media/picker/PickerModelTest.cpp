@@ -290,20 +290,22 @@ TEST_F(PickerModel, UtilitiesFollowTheirRules) {
 
 TEST(PickerSendCheck, TheRefusalNamesThePicturesLeftOut) {
     const struct {
-        QStringList tooLarge, unreadable;
+        RVPhotoPickerSendCheck::LeftOut leftOut;
         int sendable;
         const char* says;
     } rows[] = {
-        {{}, {}, 2, ""},
-        {{"巨大.jpg"}, {}, 1, "1张图片大于64M（巨大.jpg），未发送"},
-        {{}, {"a.png", "b.png"}, 0, "2张图片无法读取（a.png、b.png），无法发送"},
-        {{"1.jpg", "2.jpg", "3.jpg", "4.jpg"},
-         {"gone.png"},
+        {{}, 2, ""},
+        {{{"巨大.jpg"}, {}, {}}, 1, "1张图片大于64M（巨大.jpg），未发送"},
+        {{{}, {"a.png", "b.png"}, {}}, 0, "2张图片无法读取（a.png、b.png），无法发送"},
+        {{{"1.jpg", "2.jpg", "3.jpg", "4.jpg"}, {"gone.png"}, {}},
          0,
          "4张图片大于64M（1.jpg、2.jpg、3.jpg等），1张图片无法读取（gone.png），无法发送"},
+        {{{}, {"cut.jpg"}, {"broken.mp4"}},
+         1,
+         "1张图片无法读取（cut.jpg），1个视频无法读取（broken.mp4），未发送"},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(RVPhotoPickerSendCheck::refusalText(row.tooLarge, row.unreadable, row.sendable),
+        EXPECT_EQ(RVPhotoPickerSendCheck::refusalText(row.leftOut, row.sendable),
                   QString::fromUtf8(row.says));
     }
 }

@@ -22,6 +22,7 @@
 #include "RVPopScaleView.h"
 #include "RVSignedInUser.h"
 #include "StalledMount.h"
+#include "TestMedia.h"
 #include "ThumbnailCache.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
@@ -168,6 +169,11 @@ TEST_F(PickerScreens, AnICloudTapDownloadsWithProgressBeforeItCanBePicked) {
         EXPECT_TRUE(item->iCloudDownloading);
         EXPECT_TRUE(cell->downloadView()->isVisible());
         EXPECT_FALSE(cell->isICloudMarkShown());
+        // Tapped again at once, while it surely downloads (the waits below let the virtual
+        // clock run on as long as a busy machine takes to decode the thumbnails).
+        tap(cell); // a tap while it downloads does nothing
+        EXPECT_FALSE(item->selected);
+        EXPECT_TRUE(item->iCloudDownloading);
         ASSERT_TRUE(waitFor([&] {
             settle(0.2);
             return cell->downloadView()->progress() >= 0.3;
@@ -175,8 +181,6 @@ TEST_F(PickerScreens, AnICloudTapDownloadsWithProgressBeforeItCanBePicked) {
         EXPECT_TRUE(cell->downloadView()->progressText().endsWith("%"));
         waitForThumbnails(picker);
         saveScreenshot(window.get(), QStringLiteral("picker-progress-%1").arg(suffix));
-        tap(cell); // a tap while it downloads does nothing
-        EXPECT_FALSE(item->selected);
         ASSERT_TRUE(waitFor([&] {
             settle(0.5);
             return !item->isICloud;
@@ -586,7 +590,7 @@ TEST_F(DesktopPickerScreens, APictureThatCannotBeReadShowsAPlaceholderWithItsTic
     mount.letGo();
 }
 
-TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysWhich) {
+TEST_F(DesktopPickerScreens, PicturesAndVideosThatCannotBeSentAreLeftOutAndThePickerSaysWhich) {
     struct Case {
         bool withoutOperation;
         QStringList picked;
@@ -595,6 +599,7 @@ TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysW
     };
     const QStringList all{"a.png", "gone.png", "巨大.jpg"};
     const Case cases[] = {
+        {true, {"a.png", "gone.mkv"}, {"a.png"}, "1个视频无法读取（gone.mkv），未发送"},
         {true, all, {"a.png"}, "1张图片大于64M（巨大.jpg），1张图片无法读取（gone.png），未发送"},
         {false, all, {"a.png"}, "1张图片大于64M（巨大.jpg），1张图片无法读取（gone.png），未发送"},
         {true,
@@ -609,6 +614,7 @@ TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysW
         QDir().mkpath(pictures);
         addPicture("a.png", Qt::darkGreen);
         addPicture("gone.png", Qt::darkBlue);
+        ASSERT_TRUE(test_media::writeVideo(pictures + "/gone.mkv", QSize(160, 120), 72, false));
         // 65 MB named like a photo, more than a picture is ever read whole.
         const QString huge = pictures + "/巨大.jpg";
         QFile hole(huge);
@@ -621,13 +627,15 @@ TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysW
         auto* picker = present(config, false);
         ASSERT_TRUE(waitFor([&] {
             settle(0.1);
-            return picker->allArray().size() == 3 && !PhotoLibrary::shared().isScanning();
+            return picker->allArray().size() == 4 && !PhotoLibrary::shared().isScanning();
         }));
         for (const QString& name : c.picked) {
             tap(cellOf(picker, pictures + "/" + name));
         }
         ASSERT_EQ(picker->manager()->selectedArray().size(), c.picked.size());
-        QFile::remove(pictures + "/gone.png"); // after it was picked: it can no longer be read
+        // After they were picked: they can no longer be read.
+        QFile::remove(pictures + "/gone.png");
+        QFile::remove(pictures + "/gone.mkv");
         tap(picker->bottomBarView()->doneBtn());
         ASSERT_TRUE(waitFor([&] {
             settle(0.1);
@@ -642,9 +650,10 @@ TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysW
         ASSERT_TRUE(hud);
         EXPECT_TRUE(hud->detailsLabel()->text().contains(QString::fromUtf8(c.says)))
             << "it says which were left out: " << hud->detailsLabel()->text().toStdString();
-        saveScreenshot(
-            window.get(),
-            QStringLiteral("picker-desktop-unsendable-%1-%2").arg(c.withoutOperation).arg(c.sent.size()));
+        saveScreenshot(window.get(), QStringLiteral("picker-desktop-unsendable-%1-%2-of-%3")
+                                         .arg(c.withoutOperation)
+                                         .arg(c.sent.size())
+                                         .arg(c.picked.size()));
         window.reset();
         processEvents();
     }

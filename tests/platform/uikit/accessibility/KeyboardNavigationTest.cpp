@@ -5,6 +5,7 @@
 #include "../lists/ListTestSupport.h"
 #include "PaintedAccessible.h"
 #include "RefreshFooter.h"
+#include "ScreenChecks.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
@@ -494,6 +495,63 @@ TEST_F(KeyboardNavigationTest, EscapeGoesBackAndTabReachesTheBackButton) {
     EXPECT_EQ(navigation->topViewController(), form) << "nothing to go back to";
 }
 
+// Tab from a control into a text's painted links is heard once, by the link: Qt's word that the
+// text's widget took the focus is not passed on before it.
+TEST_F(KeyboardNavigationTest, EnteringAPaintedElementIsHeardOnceByTheElement) {
+    form->help->setFocus();
+    testing_support::AccessibleEvents told;
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Link '《用户协议》'"));
+    EXPECT_EQ(told.focused(), QStringList{QStringLiteral("Link '《用户协议》'")});
+}
+
+// A bar that hides by itself (a viewer's buttons) is shown by a Tab, Shift+Tab too, and its
+// buttons are stops again; the hidden bar of a page laid out beside the one on screen, clipped
+// out of sight, stays hidden.
+TEST_F(KeyboardNavigationTest, ATabShowsAHiddenBarOfThePageOnScreenAndNotOfOneBesideIt) {
+    QWidget* root = form->view();
+    const auto makeBar = [](QWidget* holder, const QRect& frame, const QString& title) {
+        auto* bar = new QWidget(holder);
+        bar->setGeometry(frame);
+        (new QPushButton(title, bar))->setGeometry(10, 0, 80, 40);
+        bar->hide();
+        return bar;
+    };
+    QWidget* bar = makeBar(root, QRect(0, 650, 375, 40), QStringLiteral("保存"));
+    auto* strip = new QWidget(root); // shows only what lies inside it
+    strip->setGeometry(0, 700, 375, 40);
+    auto* beside = new QWidget(strip);
+    beside->setGeometry(375, 0, 375, 40);
+    QWidget* besideBar = makeBar(beside, beside->rect(), QStringLiteral("更多"));
+    strip->show();
+    beside->show();
+    int shows = 0;
+    int besideShows = 0;
+    UIKeyboardNavigation::setShownByTab(bar, [&] {
+        ++shows;
+        bar->show();
+    });
+    UIKeyboardNavigation::setShownByTab(besideBar, [&] {
+        ++besideShows;
+        besideBar->show();
+    });
+    settle();
+    form->submit->setFocus();
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '保存'"));
+    EXPECT_EQ(besideShows, 0);
+    EXPECT_FALSE(besideBar->isVisible());
+
+    bar->hide();
+    form->name->setFocus();
+    key(&window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '保存'")) << "Shift+Tab from the first stop wraps to it";
+    UIKeyboardNavigation::setShownByTab(bar, {});
+    UIKeyboardNavigation::setShownByTab(besideBar, {});
+}
+
 // A page pushed from a control takes the focus from the screen it covers, on its first stop,
 // and gives it back to that control when Escape pops it; a dimmed screen presented over the
 // window leaves nothing under it with the focus, and its dismissal gives the focus back too.
@@ -700,103 +758,6 @@ TEST_F(KeyboardNavigationTest, AnActionSheetKeepsTheFocusAndArrowsMoveAlongATabB
 
 } // namespace
 
-namespace {
-
-// A form row with a field, as a sign-up form has.
-class FieldCell : public UITableViewCell {
-public:
-    FieldCell(UITableViewCellStyle style, const QString& id) : UITableViewCell(style, id) {
-        field = new QLineEdit(contentView());
-        field->setGeometry(90, 7, 200, 30);
-    }
-    QLineEdit* field;
-};
-
-class FieldRows : public UITableViewDataSource, public UITableViewDelegate {
-public:
-    int numberOfRowsInSection(UITableView*, int) override { return 12; }
-    UITableViewCell* cellForRowAtIndexPath(UITableView* table, const IndexPath& path) override {
-        auto* cell = static_cast<FieldCell*>(table->dequeueReusableCellWithIdentifier("Field", path));
-        cell->field->setPlaceholderText(QStringLiteral("字段%1").arg(path.row));
-        return cell;
-    }
-    double heightForRowAtIndexPath(UITableView*, const IndexPath&) override { return 44; }
-};
-
-// A page holding a form of twelve such rows, the list as tall as given, in the active window.
-struct FieldForm {
-    explicit FieldForm(int listHeight) : table(UITableViewStyle::Plain, &page) {
-        page.resize(375, 600);
-        table.registerClass<FieldCell>("Field");
-        table.setDataSource(&rows);
-        table.setDelegate(&rows);
-        table.setGeometry(0, 0, 375, listHeight);
-        page.show();
-        QApplication::setActiveWindow(&page);
-        testing_support::processEvents();
-    }
-    QWidget page;
-    UITableView table;
-    FieldRows rows;
-};
-
-} // namespace
-
-// The keyboard coming up shrinks the form above it: the row being edited keeps its field, and
-// with it the focus, and is scrolled back into view.
-TEST(FormKeyboardTest, TheEditedRowKeepsTheFocusAndComesIntoViewWhenTheFormShrinks) {
-    VirtualTimeScope time;
-    FieldForm form(560);
-    UITableView& table = form.table;
-
-    auto* cell = static_cast<FieldCell*>(table.cellForRowAtIndexPath({0, 10}));
-    ASSERT_NE(cell, nullptr);
-    QLineEdit* field = cell->field;
-    field->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(field->hasFocus());
-
-    table.setGeometry(0, 0, 375, 250); // what the keyboard leaves
-    testing_support::processEvents();
-    EXPECT_TRUE(field->hasFocus()) << "the field kept the focus";
-    EXPECT_EQ(table.cellForRowAtIndexPath({0, 10}), cell);
-    const QRect shown(field->mapTo(&table, QPoint(0, 0)), field->size());
-    EXPECT_GE(shown.top(), 0);
-    EXPECT_LE(shown.bottom() + 1, table.height()) << "the field shows inside the smaller form";
-
-    // Scrolled away by hand, the edited row stays made (hidden from view by the clip only).
-    table.setContentOffset({0, 0});
-    testing_support::processEvents();
-    EXPECT_TRUE(field->hasFocus());
-    EXPECT_TRUE(cell->isVisibleTo(&table));
-}
-
-// Tab from the last row that shows goes on to the next row of the form, which lay wholly below
-// the list's edge, and Shift+Tab comes back; the list ends before the focus leaves it.
-TEST(FormKeyboardTest, TabGoesOnToTheRowBelowTheEdgeOfTheList) {
-    VirtualTimeScope time;
-    UIAccessibility::install();
-    FieldForm form(264); // six rows exactly
-    UITableView& table = form.table;
-
-    const auto fieldOf = [&](int row) {
-        auto* cell = static_cast<FieldCell*>(table.cellForRowAtIndexPath({0, row}));
-        return cell ? cell->field : nullptr;
-    };
-    ASSERT_NE(fieldOf(5), nullptr);
-    UIKeyboardNavigation::shared().focus({fieldOf(5), -1});
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QWidget* focused = QApplication::focusWidget();
-    ASSERT_NE(fieldOf(6), nullptr) << "the next row was not made";
-    EXPECT_EQ(focused, fieldOf(6));
-    const QRect shown(focused->mapTo(&table, QPoint(0, 0)), focused->size());
-    EXPECT_LE(shown.bottom() + 1, table.height());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), fieldOf(5));
-
-    const QStringList walked = UIAccessibilityAudit::tabWalk(&form.page, 40);
-    EXPECT_EQ(walked.filter(QStringLiteral("EditableText")).size(), 12) << walked.join(", ").toStdString();
-}
-
 // The ring rounds the whole view whose hidden editor has the keys, and it shows on any ground:
 // a white halo runs on both sides of its colour.
 TEST_F(KeyboardNavigationTest, TheRingRoundsAViewTypedThroughAHiddenEditorAndHasAHalo) {
@@ -953,26 +914,4 @@ TEST_F(KeyboardNavigationTest, AScreenAroundAnAlertsCardAndANewRootTakeTheFocus)
     EXPECT_TRUE(signIn->view()->isAncestorOf(QApplication::focusWidget())) << focusedLabel().toStdString();
     navigation = nullptr;
     form = nullptr;
-}
-
-// A field that only shows what its row picks, taking no focus, is no stop of its own.
-TEST(FormKeyboardTest, AFieldThatOnlyShowsTheRowsPickIsNoStop) {
-    UIAccessibility::install();
-    QWidget window;
-    window.resize(375, 200);
-    auto* pick = new QPushButton(QStringLiteral("导龄"), &window);
-    pick->setGeometry(0, 0, 375, 44);
-    auto* shown = new QLineEdit(pick);
-    shown->setPlaceholderText(QStringLiteral("选择从业年限"));
-    shown->setReadOnly(true);
-    shown->setFocusPolicy(Qt::NoFocus);
-    shown->setGeometry(100, 0, 200, 44);
-    auto* typed = new QLineEdit(&window);
-    typed->setPlaceholderText(QStringLiteral("姓名"));
-    typed->setGeometry(0, 50, 375, 44);
-    window.show();
-    testing_support::processEvents();
-    QStringList stops = UIAccessibilityAudit::tabWalk(&window); // from wherever the walk starts
-    stops.sort();
-    EXPECT_EQ(stops, (QStringList{"Button '导龄'", "EditableText '姓名'"}));
 }
