@@ -67,8 +67,8 @@ QString ServerDatabase::faultText(DataFault fault) {
     return QStringLiteral("the data cannot be kept");
 }
 
-ServerDatabase::ServerDatabase(const std::string& path)
-    : m_db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {}
+ServerDatabase::ServerDatabase(const std::string& path, const char* vfs)
+    : m_db(path.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0, vfs) {}
 
 std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QString* error,
                                                      DataFault* fault) {
@@ -85,8 +85,14 @@ std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QStr
         *error = QStringLiteral("cannot make the data folder %1").arg(folder);
         return nullptr;
     }
+    return openFile(path, nullptr, error, &kind);
+}
+
+std::unique_ptr<ServerDatabase> ServerDatabase::openFile(const QString& path, const char* vfs, QString* error,
+                                                         DataFault* fault) {
+    DataFault& kind = *fault;
     try {
-        std::unique_ptr<ServerDatabase> database(new ServerDatabase(path.toStdString()));
+        std::unique_ptr<ServerDatabase> database(new ServerDatabase(path.toStdString(), vfs));
         // Exclusive: a second server on the folder would keep its own copy of the data and
         // write over the first's. The lock is taken by the first read below and lasts until
         // the file is closed (or the process dies).

@@ -126,7 +126,12 @@ public:
     [[nodiscard]] static QByteArray bytesOf(const SQLite::Column& column);
 
 private:
-    explicit ServerDatabase(const std::string& path);
+    // vfs: SQLite's name of the one to use; its default when null.
+    explicit ServerDatabase(const std::string& path, const char* vfs = nullptr);
+    // The database of the file at path, with its pragmas set and every page checked; nullptr with
+    // the reason and its kind when it cannot be opened.
+    static std::unique_ptr<ServerDatabase> openFile(const QString& path, const char* vfs, QString* error,
+                                                    DataFault* fault);
 
     // The connection's statement for the SQL, prepared at its first use and kept for the next:
     // reset, and its values let go, when this use ends. A use of SQL already in use (a read's
