@@ -105,6 +105,19 @@ void ShellFixture::endProcess() {
     processEvents();
 }
 
+bool ShellFixture::signOutLink() {
+    QObject context;
+    bool answered = false;
+    for (const QString& outcome : {RVUserDidUDPExistSuccessNotification, RVUserDidUDPExistFailNotification}) {
+        NotificationCenter::defaultCenter().addObserver(
+            outcome, &context, [&answered](const Notification&) { answered = true; });
+    }
+    RVIMClientManager::shared().logout();
+    advanceUntil([&] { return answered; });
+    NotificationCenter::defaultCenter().removeObserver(&context);
+    return answered;
+}
+
 UIViewController* ShellFixture::root() const {
     return delegate ? delegate->window()->rootViewController() : nullptr;
 }

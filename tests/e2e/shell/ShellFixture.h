@@ -42,6 +42,9 @@ protected:
     // chat screen, or null when none opened.
     WQMT_BaseChatController* openChatWith(qint64 peer, double settleSeconds = 1);
     void endProcess();
+    // Signs the link out and waits for its answer, either one: the link outlives the process here,
+    // and an answer that came late would land in the next start. False when none came.
+    bool signOutLink();
 
     [[nodiscard]] UIViewController* root() const;
     [[nodiscard]] RVTabBarController* tabBar() const;
