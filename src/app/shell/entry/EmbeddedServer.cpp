@@ -23,6 +23,7 @@ QString cannotStartText(DataFault fault) {
         return QStringLiteral("磁盘读写出错，澜序通的本地服务器无法读取数据。请检查磁盘后再打开。");
     case DataFault::None:
     case DataFault::Damaged:
+    case DataFault::NoLocks: // not met: the client's own server opens such data without locks
     case DataFault::Other:
         break;
     }
