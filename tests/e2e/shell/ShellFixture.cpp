@@ -42,8 +42,8 @@ void ShellFixture::TearDown() {
     RVDatabaseManager::sharedManager().closeCommonDB();
 }
 
-void ShellFixture::storeSignedInAccount(int uid, int userType) {
-    const QString session = harness.issueSession(uid);
+void ShellFixture::storeSignedInAccount(int uid, int userType, ServerHarness* server) {
+    const QString session = (server ? *server : harness).issueSession(uid);
     ASSERT_TRUE(RVAccountManager::setupAccountInfo(
         QVariantMap{{"guid", uid}, {"session_id", session}, {"user_type", userType}, {"nickname", "林晓"}}));
     // What the next process finds: the row only.

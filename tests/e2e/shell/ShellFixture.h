@@ -27,8 +27,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Stores a signed-in account row for the user, as a login in an earlier run left it.
-    void storeSignedInAccount(int uid = kUid, int userType = 1);
+    // Stores a signed-in account row for the user, as a login in an earlier run left it, with a
+    // session of server (the harness when null).
+    void storeSignedInAccount(int uid = kUid, int userType = 1,
+                              testing_support::ServerHarness* server = nullptr);
     void agreeToPrivacyPolicy();
     // Starts the application; the delegate lives until the case ends or relaunch() is called.
     void launch();

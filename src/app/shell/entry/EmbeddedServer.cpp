@@ -72,6 +72,9 @@ PlatformServer::Options optionsOn(const QString& dataDir) {
     // In the home: the server's data and the user signed in to it outlive the client.
     options.dataDir = dataDir;
     options.demoNotices = true;
+    // The client holds its home, this folder with it, on a file system without locks too (by its
+    // note), as its own store does.
+    options.aloneOnTheFolder = true;
     return options;
 }
 
