@@ -50,6 +50,11 @@ int main(int argc, char** argv) {
         if (server.startFault() == DataFault::Damaged) {
             tellDamaged();
         }
+        if (server.startFault() == DataFault::NoLocks) {
+            std::fprintf(stderr,
+                         "lanxu-server: without locks no server can keep a second one off its folder; "
+                         "give --data a folder on a file system that takes them\n");
+        }
         return 1;
     }
     // Damage met later ends the server as damage met at the start does: what it would answer

@@ -8,6 +8,7 @@ enum class DataFault {
     IoError,     // the disk failed to read or write (an I/O error): the file may well be sound
     NotWritable, // the folder or the file cannot be written (read-only, wrong owner)
     InUse,       // another server holds the folder
+    NoLocks,     // the folder's file system takes no locks, so no server can tell it holds the folder
     Other,
 };
 

@@ -1,20 +1,57 @@
 #include "ServerDatabase.h"
 
+#include "FileLocks.h"
 #include "ServerText.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
 
 namespace {
+
+// SQLite's own, which takes no file locks at all.
+const char* const kVfsWithoutLocks = "unix-none";
+
+// The files a server of this process has open. A second open of one is refused before anything
+// is opened: without locks nothing else keeps it off (two connections that each take themselves
+// for the file's one user write over each other's pages), and with them, asking the file system
+// about the file's locks closes a descriptor of it, which ends the locks the first one holds.
+std::mutex heldFilesMutex;
+QSet<QString> heldFiles; // guarded by heldFilesMutex
+
+// False when the file is held already.
+bool hold(const QString& file) {
+    std::lock_guard lock(heldFilesMutex);
+    if (heldFiles.contains(file)) {
+        return false;
+    }
+    heldFiles.insert(file);
+    return true;
+}
+
+void letGo(const QString& file) {
+    std::lock_guard lock(heldFilesMutex);
+    heldFiles.remove(file);
+}
+
+// What the file at path is held by: one name for every path that leads to it (its folder is there).
+QString heldName(const QString& path) {
+    const QFileInfo file(path);
+    if (file.exists()) {
+        return file.canonicalFilePath();
+    }
+    return QFileInfo(file.absolutePath()).canonicalFilePath() + QLatin1Char('/') + file.fileName();
+}
 
 // Root may write where the mode bits say no, so the kernel is asked (a read-only mount says no
 // to root too).
@@ -60,6 +97,8 @@ QString ServerDatabase::faultText(DataFault fault) {
         return QStringLiteral("the data cannot be written");
     case DataFault::InUse:
         return QStringLiteral("another server holds the data folder");
+    case DataFault::NoLocks:
+        return QStringLiteral("the file system of the data folder takes no locks");
     case DataFault::None:
     case DataFault::Other:
         break;
@@ -67,11 +106,17 @@ QString ServerDatabase::faultText(DataFault fault) {
     return QStringLiteral("the data cannot be kept");
 }
 
-ServerDatabase::ServerDatabase(const std::string& path)
-    : m_db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {}
+ServerDatabase::ServerDatabase(const std::string& path, const char* vfs)
+    : m_db(path.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0, vfs) {}
 
-std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QString* error,
-                                                     DataFault* fault) {
+ServerDatabase::HeldFile::~HeldFile() {
+    if (!name.isEmpty()) {
+        letGo(name);
+    }
+}
+
+std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QString* error, DataFault* fault,
+                                                     Locks locks) {
     DataFault unused = DataFault::None;
     DataFault& kind = fault ? *fault : unused;
     kind = DataFault::None;
@@ -80,16 +125,75 @@ std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QStr
         *error = unusable;
         return nullptr;
     }
+    const bool folderExisted = QFileInfo::exists(folder);
+    const bool fileExisted = QFileInfo::exists(path);
     if (!QDir().mkpath(folder)) {
         kind = writable(QFileInfo(folder).absolutePath()) ? DataFault::Other : DataFault::NotWritable;
         *error = QStringLiteral("cannot make the data folder %1").arg(folder);
         return nullptr;
     }
+    const QString held = heldName(path);
+    if (!hold(held)) {
+        kind = DataFault::InUse;
+        *error = QStringLiteral("cannot open %1: %2 (a server of this process)").arg(path, faultText(kind));
+        return nullptr;
+    }
+    std::unique_ptr<ServerDatabase> database = openHeld(path, locks, error, &kind);
+    if (!database) {
+        letGo(held);
+        if (kind == DataFault::NoLocks) {
+            // What the try made goes: the folder is left as it was found.
+            if (!fileExisted) {
+                QFile::remove(path);
+            }
+            if (!folderExisted) {
+                QDir().rmdir(folder);
+            }
+        }
+        return nullptr;
+    }
+    database->m_held.name = held;
+    return database;
+}
+
+std::unique_ptr<ServerDatabase> ServerDatabase::openHeld(const QString& path, Locks locks, QString* error,
+                                                         DataFault* fault) {
+    if (auto database = openFile(path, nullptr, error, fault)) {
+        return database;
+    }
+    // SQLite takes "No locks available" for a lock held by another: the file system is asked.
+    const QString refusal = file_locks::recordLockRefusal(path);
+    if (refusal.isEmpty()) {
+        return nullptr;
+    }
+    if (locks == Locks::Required) {
+        *fault = DataFault::NoLocks;
+        *error = QStringLiteral("cannot open %1: %2 (%3)").arg(path, faultText(*fault), refusal);
+        return nullptr;
+    }
+    // The first try's failure was the refusal, not the data's.
+    *fault = DataFault::None;
+    error->clear();
+    std::unique_ptr<ServerDatabase> database = openFile(path, kVfsWithoutLocks, error, fault);
+    if (database) {
+        std::fprintf(stderr,
+                     "lanxu-server: %s is on a file system that takes no locks (%s): opened without them, "
+                     "as the one server of its folder\n",
+                     qPrintable(path), qPrintable(refusal));
+        std::fflush(stderr);
+    }
+    return database;
+}
+
+std::unique_ptr<ServerDatabase> ServerDatabase::openFile(const QString& path, const char* vfs, QString* error,
+                                                         DataFault* fault) {
+    DataFault& kind = *fault;
     try {
-        std::unique_ptr<ServerDatabase> database(new ServerDatabase(path.toStdString()));
+        std::unique_ptr<ServerDatabase> database(new ServerDatabase(path.toStdString(), vfs));
         // Exclusive: a second server on the folder would keep its own copy of the data and
         // write over the first's. The lock is taken by the first read below and lasts until
-        // the file is closed (or the process dies).
+        // the file is closed (or the process dies). Without locks, this mode is also what lets
+        // the log's index live in the connection's own memory (set before the log's).
         database->m_db.exec("PRAGMA locking_mode = EXCLUSIVE");
         database->m_db.exec("PRAGMA journal_mode = WAL");
         database->m_db.exec("PRAGMA synchronous = NORMAL");
@@ -307,6 +411,7 @@ QString ServerDatabase::refusalText(DataFault fault) {
         return str("磁盘读写出错，无法保存，请检查磁盘后再试");
     case DataFault::None:
     case DataFault::InUse:
+    case DataFault::NoLocks:
     case DataFault::Other:
         break;
     }

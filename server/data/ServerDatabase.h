@@ -34,11 +34,19 @@ class ServerDatabase {
 public:
     static constexpr const char* kFileName = "server.sqlite";
 
+    // Where the folder's file system refuses every lock (a network mount without its lock
+    // service), what no server can learn is whether another holds the folder.
+    enum class Locks {
+        Required,       // such a folder is refused (DataFault::NoLocks)
+        OffWhereRefused // such a folder opens without locks: for the one server that can ever open it
+    };
+
     // Opens (or creates) the database of the folder; nullptr with the reason (and its kind, when
-    // fault is given) when it cannot, or when another server holds it, or when any of its pages
-    // is damaged. Writes nothing when it cannot open.
+    // fault is given) when it cannot, or when another server (of this process or another) holds
+    // it, or when any of its pages is damaged, or when its file system takes no locks and locks
+    // are required. Writes nothing when it cannot open.
     static std::unique_ptr<ServerDatabase> open(const QString& folder, QString* error,
-                                                DataFault* fault = nullptr);
+                                                DataFault* fault = nullptr, Locks locks = Locks::Required);
     // A database in memory alone, for data that is not kept.
     static std::unique_ptr<ServerDatabase> openInMemory();
 
@@ -126,7 +134,16 @@ public:
     [[nodiscard]] static QByteArray bytesOf(const SQLite::Column& column);
 
 private:
-    explicit ServerDatabase(const std::string& path);
+    // vfs: SQLite's name of the one to use; its default when null.
+    explicit ServerDatabase(const std::string& path, const char* vfs = nullptr);
+    // The database of the file at path, with its pragmas set and every page checked; nullptr with
+    // the reason and its kind when it cannot be opened.
+    static std::unique_ptr<ServerDatabase> openFile(const QString& path, const char* vfs, QString* error,
+                                                    DataFault* fault);
+    // The same, with locks or, where the file system refuses them and locks allows, without; for
+    // a file that no other server of this process holds.
+    static std::unique_ptr<ServerDatabase> openHeld(const QString& path, Locks locks, QString* error,
+                                                    DataFault* fault);
 
     // The connection's statement for the SQL, prepared at its first use and kept for the next:
     // reset, and its values let go, when this use ends. A use of SQL already in use (a read's
@@ -181,6 +198,13 @@ private:
     void begin();
     bool end();
 
+    // The file this server holds among those of the process (no name in memory), let go once the
+    // connection on it has closed: declared before m_db, it goes after it.
+    struct HeldFile {
+        QString name;
+        ~HeldFile();
+    };
+    HeldFile m_held;
     SQLite::Database m_db;
     // After m_db: finalized before it closes. SQL comes from the code alone, so few are kept.
     std::map<std::string, KeptStatement, std::less<>> m_statements;

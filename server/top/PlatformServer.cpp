@@ -87,7 +87,9 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
 }
 
 bool PlatformServer::openData(const QString& dataDir) {
-    m_database = ServerDatabase::open(dataDir, &m_seedError, &m_startFault);
+    m_database = ServerDatabase::open(dataDir, &m_seedError, &m_startFault,
+                                      m_options.aloneOnTheFolder ? ServerDatabase::Locks::OffWhereRefused
+                                                                 : ServerDatabase::Locks::Required);
     if (!m_database) {
         return false;
     }

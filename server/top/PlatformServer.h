@@ -27,6 +27,10 @@ public:
         QString dataDir;
         // With the demo seed: every demo user starts with one notice of every card template.
         bool demoNotices = false;
+        // No other server can ever open the data folder (the client's own, on the home the client
+        // holds): where its file system takes no locks, the data opens without them. Any other
+        // server refuses such a folder, as it cannot know whether another holds it.
+        bool aloneOnTheFolder = false;
     };
 
     explicit PlatformServer(Options options, QObject* parent = nullptr);

@@ -10,16 +10,13 @@
 #include "Clock.h"
 #include "CommandRegistry.h"
 #include "ImageLoader.h"
-#include "NotificationCenter.h"
 #include "PlatformServer.h"
 #include "RVAccountManager.h"
 #include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
-#include "RVIMClientManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageParserManager.h"
-#include "RVNetworkNotifications.h"
 #include "ServerContext.h"
 #include "SignedInAppClient.h"
 #include "UINavigationController.h"
@@ -153,16 +150,7 @@ protected:
     // device signs in on it.
     void putDeviceAway() {
         endProcess();
-        bool answered = false;
-        QObject context;
-        for (const QString& outcome :
-             {RVUserDidUDPExistSuccessNotification, RVUserDidUDPExistFailNotification}) {
-            NotificationCenter::defaultCenter().addObserver(
-                outcome, &context, [&answered](const Notification&) { answered = true; });
-        }
-        RVIMClientManager::shared().logout();
-        EXPECT_TRUE(advanceUntil([&] { return answered; })) << "the link did not answer the sign-out";
-        NotificationCenter::defaultCenter().removeObserver(&context);
+        EXPECT_TRUE(signOutLink()) << "the link did not answer the sign-out";
         RVAccountManager::exitAccount();
         RVMessageParserManager::shared().waitUntilIdle();
         processEvents();

@@ -42,8 +42,8 @@ void ShellFixture::TearDown() {
     RVDatabaseManager::sharedManager().closeCommonDB();
 }
 
-void ShellFixture::storeSignedInAccount(int uid, int userType) {
-    const QString session = harness.issueSession(uid);
+void ShellFixture::storeSignedInAccount(int uid, int userType, ServerHarness* server) {
+    const QString session = (server ? *server : harness).issueSession(uid);
     ASSERT_TRUE(RVAccountManager::setupAccountInfo(
         QVariantMap{{"guid", uid}, {"session_id", session}, {"user_type", userType}, {"nickname", "林晓"}}));
     // What the next process finds: the row only.
@@ -103,6 +103,19 @@ WQMT_BaseChatController* ShellFixture::openChatWith(qint64 peer, double settleSe
 void ShellFixture::endProcess() {
     delegate.reset();
     processEvents();
+}
+
+bool ShellFixture::signOutLink() {
+    QObject context;
+    bool answered = false;
+    for (const QString& outcome : {RVUserDidUDPExistSuccessNotification, RVUserDidUDPExistFailNotification}) {
+        NotificationCenter::defaultCenter().addObserver(
+            outcome, &context, [&answered](const Notification&) { answered = true; });
+    }
+    RVIMClientManager::shared().logout();
+    advanceUntil([&] { return answered; });
+    NotificationCenter::defaultCenter().removeObserver(&context);
+    return answered;
 }
 
 UIViewController* ShellFixture::root() const {

@@ -27,8 +27,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Stores a signed-in account row for the user, as a login in an earlier run left it.
-    void storeSignedInAccount(int uid = kUid, int userType = 1);
+    // Stores a signed-in account row for the user, as a login in an earlier run left it, with a
+    // session of server (the harness when null).
+    void storeSignedInAccount(int uid = kUid, int userType = 1,
+                              testing_support::ServerHarness* server = nullptr);
     void agreeToPrivacyPolicy();
     // Starts the application; the delegate lives until the case ends or relaunch() is called.
     void launch();
@@ -42,6 +44,9 @@ protected:
     // chat screen, or null when none opened.
     WQMT_BaseChatController* openChatWith(qint64 peer, double settleSeconds = 1);
     void endProcess();
+    // Signs the link out and waits for its answer, either one: the link outlives the process here,
+    // and an answer that came late would land in the next start. False when none came.
+    bool signOutLink();
 
     [[nodiscard]] UIViewController* root() const;
     [[nodiscard]] RVTabBarController* tabBar() const;

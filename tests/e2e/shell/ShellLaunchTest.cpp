@@ -8,11 +8,14 @@
 #include "ConfigApi.h"
 #include "CrashReporter.h"
 #include "Dispatch.h"
+#include "EmbeddedServer.h"
 #include "FirstFrameGateOpener.h"
 #include "KeyboardManager.h"
 #include "MapManager.h"
 #include "NoLockDisk.h"
 #include "NotificationCenter.h"
+#include "Paths.h"
+#include "PlatformServer.h"
 #include "RVAccountDBHelper.h"
 #include "RVAccountManager.h"
 #include "RVBootingProtection.h"
@@ -464,6 +467,93 @@ TEST_F(ShellOnAHomeWithoutLocks, ThePersonWhoSignedInIsStillSignedIn) {
     const UIAlertController* alert = alertOnTop(root());
     EXPECT_EQ(alert, nullptr) << alert->title().toStdString();
     saveScreenshot(delegate->window(), "shell-home-without-locks");
+}
+
+// The same home with the client's own server (a start without --server), which keeps its data in
+// the home, without locks too: whoever signed in is still signed in after a restart, their
+// session and messages kept by that server.
+class ShellWithItsOwnServerOnAHomeWithoutLocks : public ShellOnAHomeWithoutLocks {
+protected:
+    // Starts the client's own server on the home, as a start without --server does; false, with
+    // what the person was told, when it does not start.
+    bool startOwnServer() {
+        EmbeddedServer::Alerts alerts;
+        alerts.offerFreshStart = [this](const QString&) {
+            told = QStringLiteral("a fresh start was offered");
+            return false;
+        };
+        alerts.tellCannotStart = [this](DataFault, const QString& reason) { told = reason; };
+        QString error;
+        ownServer = EmbeddedServer::start(Paths::home() + QStringLiteral("/server-data"), alerts, &error);
+        if (!ownServer) {
+            return false;
+        }
+        AppDelegate::configureServer(ownServer->server()->baseUrl());
+        control = std::make_unique<ServerHarness>(ServerHarness::Remote{ownServer->server()->baseUrl()});
+        return true;
+    }
+    // The client's process ends, and its server with it; the link's answer to its sign-out comes
+    // first, as it would not reach a process that is gone.
+    void endProcessAndItsServer() {
+        endProcess();
+        EXPECT_TRUE(signOutLink()) << "the link did not answer the sign-out";
+        // What the next process finds: the files.
+        RVAccountManager::sharedAccountManager().clearAccountInfo();
+        RVDatabaseManager::closeUserTableDatabase();
+        RVDatabaseManager::sharedManager().closeCommonDB();
+        control.reset();
+        ownServer.reset();
+    }
+    QStringList guidsTheServerKeeps() {
+        QStringList guids;
+        for (const QJsonValue& message :
+             control->get(QStringLiteral("messages?uid=%1").arg(kUid)).value("messages").toArray()) {
+            guids << message.toObject().value("promsgid").toString();
+        }
+        return guids;
+    }
+
+    std::unique_ptr<EmbeddedServer> ownServer;
+    std::unique_ptr<ServerHarness> control;
+    QString told;
+};
+
+TEST_F(ShellWithItsOwnServerOnAHomeWithoutLocks, ThePersonStaysSignedInAcrossARestartWithTheMessagesKept) {
+    VirtualTimeScope time;
+    ASSERT_TRUE(startOwnServer()) << told.toStdString();
+    storeSignedInAccount(kUid, 1, control.get());
+    agreeToPrivacyPolicy();
+    RVDatabaseManager::sharedManager().closeCommonDB();
+    launch();
+    ASSERT_NE(tabBar(), nullptr);
+    ASSERT_TRUE(waitForSignedInLink());
+    control->post(QStringLiteral("push"), {{"uid", kUid},
+                                           {"from", kService},
+                                           {"type", 0},
+                                           {"content", QStringLiteral("重启前的消息")},
+                                           {"guid", QStringLiteral("before-restart")}});
+    ASSERT_TRUE(
+        advanceUntil([] { return RVMessageDBHelper::selectMessageWithGuid("before-restart") != nullptr; }));
+
+    endProcessAndItsServer();
+    ASSERT_TRUE(startOwnServer()) << told.toStdString();
+    launch();
+    ASSERT_NE(tabBar(), nullptr) << "the window's root is "
+                                 << (root() ? root()->metaObject()->className() : "nothing");
+    ASSERT_TRUE(waitForSignedInLink());
+    const QJsonArray logins =
+        control->get(QStringLiteral("requests?cmd=link.login")).value(QStringLiteral("requests")).toArray();
+    ASSERT_FALSE(logins.isEmpty());
+    EXPECT_TRUE(logins.last().toObject().value("params").toObject().value("token_valid").toBool())
+        << "the restarted server does not know the session";
+    EXPECT_EQ(RVAccountManager::currentUid(), kUid);
+    EXPECT_TRUE(guidsTheServerKeeps().contains("before-restart"));
+    const auto kept = RVMessageDBHelper::selectMessageWithGuid("before-restart");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->content, QStringLiteral("重启前的消息"));
+    const UIAlertController* alert = alertOnTop(root());
+    EXPECT_EQ(alert, nullptr) << alert->title().toStdString();
+    saveScreenshot(delegate->window(), "shell-own-server-home-without-locks");
 }
 
 TEST_F(ShellLaunch, FourQuickCrashesBringTheRepairScreenWhichClearsOnlyAppSettings) {

@@ -2,6 +2,7 @@
 // same folder hold what the earlier ones changed; ids and versions go on from where they were.
 #include "ServerDatabase.h"
 #include "DataStore.h"
+#include "NoLockDisk.h"
 #include "SessionStore.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+using testing_support::NoLockDisk;
 using testing_support::SmallDisk;
 using testing_support::writeFile;
 
@@ -176,6 +178,86 @@ TEST(ServerDatabase, ASecondServerCannotOpenAFolderInUse) {
     ASSERT_TRUE(first) << error.toStdString();
     EXPECT_FALSE(ServerDatabase::open(folder.path(), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Where the file system refuses every lock, no server can learn whether another holds the folder:
+// only the folder's one server opens it (without locks, and once in the process, as nothing else
+// keeps a second connection off); any other is refused for the true reason and leaves the folder
+// as it found it. Where record locks are kept (flock alone refused), every server opens it.
+TEST(ServerDatabase, WithoutLocksOnlyTheFoldersOneServerOpensItAndOnlyOnce) {
+    NoLockDisk flockRefused(NoLockDisk::Refuses::Flock);
+    NoLockDisk everyLockRefused(NoLockDisk::Refuses::EveryLock);
+    for (const NoLockDisk* disk : {&flockRefused, &everyLockRefused}) {
+        if (!disk->error().isEmpty()) {
+            GTEST_SKIP() << disk->error().toStdString();
+        }
+    }
+    using Locks = ServerDatabase::Locks;
+    const struct {
+        const char* name;
+        QString folder;
+        Locks locks;
+        bool opens;
+    } cases[] = {
+        {"flock refused, locks required", flockRefused.path() + "/required", Locks::Required, true},
+        {"flock refused, locks off where refused", flockRefused.path() + "/off", Locks::OffWhereRefused,
+         true},
+        {"every lock refused, locks required", everyLockRefused.path() + "/required", Locks::Required, false},
+        {"every lock refused, locks off where refused", everyLockRefused.path() + "/off",
+         Locks::OffWhereRefused, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        DataFault fault = DataFault::Other;
+        {
+            const auto database = ServerDatabase::open(c.folder, &error, &fault, c.locks);
+            if (!c.opens) {
+                EXPECT_FALSE(database);
+                EXPECT_EQ(fault, DataFault::NoLocks);
+                EXPECT_TRUE(error.contains("takes no locks") && error.contains("No locks available"))
+                    << error.toStdString();
+                EXPECT_FALSE(QFileInfo::exists(c.folder));
+                continue;
+            }
+            ASSERT_TRUE(database) << error.toStdString();
+            EXPECT_EQ(fault, DataFault::None);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            database->setNumber("kept", 42);
+            EXPECT_FALSE(ServerDatabase::open(c.folder, &error, &fault, c.locks));
+            EXPECT_EQ(fault, DataFault::InUse) << error.toStdString();
+        }
+        const auto again = ServerDatabase::open(c.folder, &error, &fault, c.locks);
+        ASSERT_TRUE(again) << error.toStdString();
+        EXPECT_EQ(again->number("kept"), 42);
+    }
+}
+
+// The files as a server killed on such a folder leaves them: the database and its log, copied while
+// the connection is open. The next start reads every committed change back from the log.
+TEST(ServerDatabase, WithoutLocksWhatAKilledServerKeptIsReadBack) {
+    NoLockDisk disk(NoLockDisk::Refuses::EveryLock);
+    if (!disk.error().isEmpty()) {
+        GTEST_SKIP() << disk.error().toStdString();
+    }
+    const QString folder = disk.path() + "/data";
+    const QString killed = disk.path() + "/killed";
+    ASSERT_TRUE(QDir().mkpath(killed));
+    QString error;
+    const auto database =
+        ServerDatabase::open(folder, &error, nullptr, ServerDatabase::Locks::OffWhereRefused);
+    ASSERT_TRUE(database) << error.toStdString();
+    for (qint64 value = 1; value <= 3; ++value) {
+        database->setNumber("kept", value);
+    }
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+        const QString name = QString::fromLatin1(ServerDatabase::kFileName) + suffix;
+        ASSERT_TRUE(QFile::copy(folder + "/" + name, killed + "/" + name)) << name.toStdString();
+    }
+
+    const auto next = ServerDatabase::open(killed, &error, nullptr, ServerDatabase::Locks::OffWhereRefused);
+    ASSERT_TRUE(next) << error.toStdString();
+    EXPECT_EQ(next->number("kept"), 3);
 }
 
 // A full disk: the change that cannot be written is lost whole (the push, its version and the

@@ -23,6 +23,7 @@ QString cannotStartText(DataFault fault) {
         return QStringLiteral("磁盘读写出错，澜序通的本地服务器无法读取数据。请检查磁盘后再打开。");
     case DataFault::None:
     case DataFault::Damaged:
+    case DataFault::NoLocks: // not met: the client's own server opens such data without locks
     case DataFault::Other:
         break;
     }
@@ -71,6 +72,9 @@ PlatformServer::Options optionsOn(const QString& dataDir) {
     // In the home: the server's data and the user signed in to it outlive the client.
     options.dataDir = dataDir;
     options.demoNotices = true;
+    // The client holds its home, this folder with it, on a file system without locks too (by its
+    // note), as its own store does.
+    options.aloneOnTheFolder = true;
     return options;
 }
 

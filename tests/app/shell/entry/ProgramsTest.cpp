@@ -1,7 +1,9 @@
 // The two programs started as a user starts them.
 #include "DamagedStore.h"
+#include "NoLockDisk.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
@@ -71,6 +73,42 @@ TEST(Programs, ServerOnDamagedDataSaysSoAndEnds) {
         const QString said = QString::fromUtf8(server.readAllStandardError());
         EXPECT_TRUE(said.contains("damaged")) << qPrintable(said);
         EXPECT_TRUE(said.contains("move the data folder aside")) << qPrintable(said);
+    }
+}
+
+// lanxu-server on a folder whose file system takes no locks cannot tell whether another server
+// holds it: it says so (not that the folder is in use), ends with status 1, and leaves the folder
+// as it found it, a new one or one with data.
+TEST(Programs, ServerOnAFolderWithoutLocksSaysTheTrueReasonAndEnds) {
+    testing_support::NoLockDisk disk(testing_support::NoLockDisk::Refuses::EveryLock);
+    if (!disk.error().isEmpty()) {
+        GTEST_SKIP() << disk.error().toStdString();
+    }
+    QTemporaryDir kept;
+    testing_support::storeMessages(kept.path(), 10001, 90001, 10);
+    const QByteArray data = testing_support::readFile(kept.filePath("server.sqlite"));
+    const QString withData = disk.path() + "/with-data";
+    testing_support::writeFile(withData + "/server.sqlite", data);
+    for (const QString& folder : {disk.path() + "/new", withData}) {
+        SCOPED_TRACE(folder.toStdString());
+        QProcess server;
+        server.start(LANXU_SERVER_BINARY, {"--data", folder});
+        ASSERT_TRUE(server.waitForFinished(testing_support::kPatienceMs));
+        EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(server.exitCode(), 1);
+        const QString said = QString::fromUtf8(server.readAllStandardError());
+        EXPECT_TRUE(said.contains("takes no locks") && said.contains("No locks available"))
+            << qPrintable(said);
+        EXPECT_FALSE(said.contains("another server holds")) << qPrintable(said);
+        EXPECT_TRUE(server.readAllStandardOutput().isEmpty());
+        const QStringList left =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (folder == withData) {
+            EXPECT_EQ(left, QStringList{"server.sqlite"});
+            EXPECT_EQ(testing_support::readFile(folder + "/server.sqlite"), data);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder)) << qPrintable(left.join(' '));
+        }
     }
 }
 
