@@ -113,9 +113,11 @@ TEST_F(ShellScreens, AnOptionalDialogClosesAndAnEmptyVersionHasAPlainTitle) {
     auto* dialog = qobject_cast<RVVersionUpdateController*>(presented());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->titleLabel()->text(), "有新版本");
-    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
-    processEvents();
-    EXPECT_EQ(presented(), nullptr);
+    // Tapped where a person sees it: the dialog lays its button out after it is presented.
+    QWidget* close = dialog->closeButton();
+    ASSERT_TRUE(advanceUntil([&] { return close->isVisible() && !close->visibleRegion().isEmpty(); }));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(advanceUntil([&] { return presented() == nullptr; }));
 }
 
 TEST_F(ShellScreens, ConsentComesOnEveryAppearanceUntilAgreedThenTheInviteScreen) {
