@@ -145,8 +145,9 @@ TEST_P(PhotoPreviewEndToEnd, PickedInTheGridChangedInThePreviewAndSentFromIt) {
 
     const qsizetype before = pictures().size();
     tap(preview->bottomView()->doneBtn());
-    settle(1);
-    EXPECT_EQ(m_chat->presentedViewController(), nullptr) << "sending closes the picker";
+    // The picks are read on a worker before they go: sending closes the picker once they have been.
+    EXPECT_TRUE(advanceUntil([&] { return m_chat->presentedViewController() == nullptr; }, 20))
+        << "sending closes the picker";
     const auto sent = pictures().mid(before);
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent.at(0)->localIdentifier, "long");
